@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs every Debian package the project needs to build, run and test.
+# Safe to run again: apt-get skips what is already there.
+set -e
+PACKAGES="build-essential cmake pkg-config libsdl1.2-compat-dev googletest libgtest-dev libgmock-dev \
+libbenchmark-dev dasm cc65 cc1541 netpbm xvfb xdotool x11-utils clang libclang-rt-14-dev"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
