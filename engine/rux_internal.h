@@ -1,0 +1,12 @@
+// rux internals shared between the engine's own modules; not installed.
+#ifndef RUX_INTERNAL_H
+#define RUX_INTERNAL_H
+
+#include "rux.h"
+
+// Clip rectangle of the graphics core, half-open: a pixel (x, y) may be
+// written when left <= x < right and top <= y < bottom. All 0 until gfx_init
+// succeeds. Owned by rux_gfx, read by the sprite and tile drawing.
+extern unsigned gfx_clipleft, gfx_cliptop, gfx_clipright, gfx_clipbottom;
+
+#endif
