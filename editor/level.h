@@ -1,0 +1,187 @@
+// levelsmith - the editor's one shared header.
+//
+// The level in memory, the editor state that every mode shares, and the core
+// operations: level reset, char and block images, start-up and names.txt,
+// text and prompts, level files and the char optimiser.
+// All data are plain globals read and written directly; there are no
+// accessor functions. Modes are declared in modes.h.
+#ifndef LEVELSMITH_LEVEL_H
+#define LEVELSMITH_LEVEL_H
+
+// ---------------------------------------------------------------------------
+// Sizes
+// ---------------------------------------------------------------------------
+enum {
+    MAPSTRIDE = 255,            // bytes per map row in mapdata
+    MAPMAXX = 255,              // widest map in blocks
+    MAPMAXY = 255,              // highest map in blocks
+    MAPBYTES = 65025,           // 255 x 255
+    NUMCHARS = 256,
+    CHARBYTES = 2048,           // 256 chars x 8 bytes
+    NUMBLOCKS = 256,
+    BLOCKBYTES = 4096,          // 256 blocks x 16 char numbers
+    CHARSHEETBYTES = 16384,     // 256 x 64 pixels
+    BLOCKIMAGEBYTES = 262144,   // 256 images of 32 x 32 pixels
+    NUMZONES = 16,
+    NUMACTORS = 128,
+    NUMDOORS = 42,
+    DOORFREE = 255,             // doordest of a free door slot
+    VIEWBLOCKSX = 10,           // map view: 10 x 5 blocks of 32 x 32 pixels
+    VIEWBLOCKSY = 5,
+    TEXTBYTES = 80,             // levelname, textbuffer, name entries
+    NAMEFIELDBYTES = 80,        // prompt field for a file name (79 characters)
+    NUMBERFIELDBYTES = 5        // prompt field for a number (4 characters)
+};
+
+// ---------------------------------------------------------------------------
+// Map and graphics
+// ---------------------------------------------------------------------------
+extern unsigned char *mapdata;      // MAPBYTES; cell (c, r) is byte r * 255 + c
+extern int mapsizex, mapsizey;      // map size in blocks (100 x 20 at start)
+extern unsigned char *chardata;     // CHARBYTES; char c at c * 8, top line first
+extern unsigned char charcolor[NUMCHARS]; // 0-7 single colour, 8-15 multicolour
+extern unsigned char charinfo[NUMCHARS];
+extern unsigned char *blockdata;    // BLOCKBYTES; block b at b * 16, 4 rows of 4
+
+// Zones, 16 slots (file order)
+extern unsigned char zonex1[NUMZONES], zonex2[NUMZONES];
+extern unsigned char zoney1[NUMZONES], zoney2[NUMZONES];
+extern unsigned char zonebg[NUMZONES], zonemc1[NUMZONES], zonemc2[NUMZONES];
+extern unsigned char zonemusic[NUMZONES];
+
+// Actors, 128 slots (file order); acttype 0 = free slot
+extern unsigned char actx[NUMACTORS], acty[NUMACTORS], actfine[NUMACTORS];
+extern unsigned char acttype[NUMACTORS], actparam[NUMACTORS], actflags[NUMACTORS];
+extern unsigned char actweapon[NUMACTORS], actattr[NUMACTORS];
+
+// Doors, 42 slots (file order); doordest 255 = free slot
+extern unsigned char doorx[NUMDOORS], doory[NUMDOORS], doordest[NUMDOORS];
+
+// Derived data (rebuilt by renderall and its siblings, never stored)
+extern unsigned char *charsheet;    // CHARSHEETBYTES; 256 wide, 64 high
+extern unsigned char *blockimage;   // BLOCKIMAGEBYTES; block b at b * 1024
+extern int blocksinuse;             // 1 + highest block with a non-zero byte
+extern unsigned char charinuse[NUMCHARS];
+
+// Name lists from names.txt; every entry is the default " " or a text of
+// at most 79 characters.
+extern const char *actornames[256];
+extern const char *weaponnames[256];
+extern const char *lowfieldnames[8];
+extern const char *attrnames[128];
+extern const char *midfieldnames[4];
+extern const char defaultname[];    // " "
+
+// ---------------------------------------------------------------------------
+// Editor state shared by the modes
+// ---------------------------------------------------------------------------
+extern int editmode;                // 0 quit, 1 chars/blocks, 2 map, 3 actors, 4 zones
+extern unsigned char charnum;       // current char
+extern int blocknum;                // current block, 0-255
+extern int zonenum;                 // current zone, 0-15
+extern unsigned char placetype;     // actor type placed in mode 3 (0 = none)
+extern int paintcolor;              // 0 BACK, 1 MC 1, 2 MC 2, 3 CHAR
+extern int scrollx, scrolly;        // top left map cell of the map view
+extern int blinkcounter;            // 0-31
+extern int selactor, selactorvalid, seldoor, seldoorvalid;
+extern int privateedit;             // a block is edited through chars 240-255
+extern unsigned char privateblock, privatesavedchar, privatefrommap;
+
+// Per-frame input
+extern int keycode;
+extern unsigned char keyascii;
+extern int mousex, mousey, mousebuttons, prevmousebuttons;
+
+extern char levelname[TEXTBYTES];   // base name of the whole-level commands
+extern char textbuffer[TEXTBYTES];  // line buffer of the information panels
+
+// ---------------------------------------------------------------------------
+// Level reset and safe map access (level.cpp)
+// ---------------------------------------------------------------------------
+int initlevel();                    // 1 ready, 0 out of memory; ends with renderall
+void resetactors();                 // all actor slots free
+void resetzones();                  // 16 zones at (0,0)-(1,1), colours 0, 11, 12
+void resetdoors();                  // all door slots free
+// Clamp scrollx/scrolly to the map view: never beyond the map's last
+// column/row, never negative (maps narrower than 10 or lower than 5 blocks
+// keep the view at 0).
+void clampscroll();
+// Block number in map cell (c, r); 0 for a cell outside the 255 x 255 buffer.
+int mapblock(int c, int r);
+// printf into textbuffer, cutting the text to fit its 80 bytes.
+void formattext(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---------------------------------------------------------------------------
+// Char and block images (render.cpp)
+// ---------------------------------------------------------------------------
+void renderchar(int n);
+void renderallchars();
+void renderblock(int b);            // countblocks first, then block b's image
+void renderallblocks();             // all images, countblocks, markcharsinuse
+void renderall();                   // renderallchars + renderallblocks
+void countblocks();
+void markcharsinuse();
+void drawcharsheet();               // whole sheet to (32, 128) of gfx_vbuffer
+void drawblockimage(int x, int y, int b);
+
+// ---------------------------------------------------------------------------
+// Start-up and mode loop (startup.cpp)
+// ---------------------------------------------------------------------------
+void resetnames();                  // every name entry to " ", levelname empty
+void readnames();                   // fill the name lists from "names.txt"
+void initeditor();                  // level, keyboard, screen, sprites, palette; exits 1 on failure
+void modeloop();                    // run the mode named by editmode until it is 0
+int runeditor();                    // the whole program; returns its exit code
+
+// ---------------------------------------------------------------------------
+// Text, prompts and per-frame input (screen.cpp)
+// ---------------------------------------------------------------------------
+extern unsigned char textcolortables[2][256]; // 0 normal, 1 highlight
+int glyphsprite(int c);             // font sprite number of character code c
+void printtext(const char *text, int x, int y, int table);
+int textwidth(const char *text);
+void printtextcentered(const char *text, int y, int table);
+int inputtext(char *buffer, int limit); // -1 Escape, 1 Return, 0 otherwise
+void pollinput();                   // mouse position and buttons
+// Frame start of the editing modes: win_waitframe(70) (its result advances
+// blinkcounter when blink is set), keycode, keyascii, pollinput.
+void frameinput(int blink);
+// The prompt screen of the load and save commands: 1 to 3 fields, each a
+// caption and a buffer of limit bytes (initial text as given). Returns 1 when
+// the last field was confirmed with Return, 0 when Escape cancelled.
+int textprompt(int fields, const char *const captions[], char *const buffers[],
+               const int limits[]);
+int readnumber(const char *text);   // "%d" reading; 0 for no number
+
+// ---------------------------------------------------------------------------
+// Level files (files.cpp)
+// ---------------------------------------------------------------------------
+// Commands (prompt, then work)
+void saveall();                     // "SAVE ALL LEVELDATA:"
+void loadall();                     // "LOAD ALL LEVELDATA:"
+void savemap();                     // "SAVE MAPFILE:"
+void loadmap();                     // "LOAD MAPFILE:"
+void saveblocks();                  // "SAVE BLOCKFILE:"
+void loadblocks();                  // "LOAD BLOCKFILE:"
+void savechars();                   // "SAVE CHARFILE:", "SAVE FROM CHARNUM:", "SAVE HOW MANY:"
+void loadchars();                   // "LOAD CHARFILE:", "LOAD AT CHARNUM:"
+// The file work behind them, without prompts. Savers return 1 when the file
+// was created; loaders return 1 when the file was opened.
+void savelevel(const char *base);
+void loadlevel(const char *base);   // ends with renderall
+int savemapfile(const char *name);
+int loadmapfile(const char *name);  // renderall when opened
+int saveblockfile(const char *name);
+int loadblockfile(const char *name); // no clearing; renderall when opened
+int savecharfile(const char *name, int first, int count); // clamps as the command
+int loadcharfile(const char *name, int at);                 // clamps as the command
+
+// ---------------------------------------------------------------------------
+// Char optimiser (optimize.cpp)
+// ---------------------------------------------------------------------------
+int charsequal(int j, int i);       // later char j may be merged into earlier i
+void movechar(int j, int k);        // move char j to k, rewriting all 4096 block bytes
+void optimizechars();               // merge, pack, renderall
+void removeunusedchars();           // blank unreferenced chars, then optimise
+
+#endif
