@@ -10,6 +10,7 @@
 #ifndef RUX_H
 #define RUX_H
 
+#include <cstddef>
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -100,7 +101,9 @@ int io_readword(int handle);
 int io_readwordbe(int handle);
 unsigned io_readlong(int handle);
 unsigned io_readlongbe(int handle);
-int io_openlinkeddatafile(const unsigned char *image);
+// The image stays the caller's and must live while it is in use; its size
+// bounds every read, so a damaged directory cannot reach past its end.
+int io_openlinkeddatafile(const unsigned char *image, size_t size);
 int io_opendatafile(const char *name);
 void io_usedatafile(int flag);
 

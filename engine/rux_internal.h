@@ -9,4 +9,9 @@
 // succeeds. Owned by rux_gfx, read by the sprite and tile drawing.
 extern unsigned gfx_clipleft, gfx_cliptop, gfx_clipright, gfx_clipbottom;
 
+// Shows the virtual screen again even when it did not change since it was
+// last shown: the window lost its contents (expose, resize). Owned by rux_gfx,
+// called by the window module.
+void gfx_exposescreen();
+
 #endif

@@ -1,0 +1,228 @@
+// rux_win: starts the window system, turns its events into the global input
+// tables that the keyboard, mouse and joystick modules read, toggles full
+// screen on Alt+Return and paces a program's frame loop.
+//
+// Everything runs in the caller's thread: events are only taken in when
+// win_checkmessages runs.
+#include "rux_internal.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Globals
+//-----------------------------------------------------------------------------
+
+unsigned char win_keytable[512];
+unsigned char win_keystate[512];
+unsigned char win_asciikey = 0;
+int win_virtualkey = 0;
+int win_mousexpos = 0, win_mouseypos = 0;
+int win_mousexrel = 0, win_mouseyrel = 0;
+int win_mousebuttons = 0;
+int win_fullscreen = 0;
+int win_quitted = 0;
+int win_mousemode = 1;
+short joyx[16], joyy[16];
+int joybuttons[16];
+
+enum { WIN_LEFTALT = 308, WIN_RIGHTALT = 307, WIN_RETURN = 13, WIN_MAXJOYSTICKS = 16 };
+
+static bool win_started = false;
+
+// Frame pacing: tick count of the previous measurement and the carried
+// remainder, both in the units below (tenths of a millisecond for the rest).
+static uint32_t win_prevticks = 0;
+static uint64_t win_remainder = 0;
+
+static uint32_t win_realticks() { return SDL_GetTicks(); }
+static void win_realdelay(uint32_t ms) { SDL_Delay(ms); }
+static uint32_t (*win_getticks)() = win_realticks;
+static void (*win_delay)(uint32_t) = win_realdelay;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Starting the window system
+//-----------------------------------------------------------------------------
+
+// Without a GPU the default path sends every frame through software OpenGL;
+// the plain software renderer is several times cheaper and just as fast on
+// a desktop with a GPU for a 256-colour screen. A user's own setting wins.
+static void win_chooserenderpath()
+{
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+}
+
+// Drivers that start without a display and show nothing. Falling back to
+// one of them would leave a program running that nobody can see or close.
+static bool win_invisibledriver()
+{
+    char name[64] = {};
+    if (!SDL_VideoDriverName(name, sizeof name)) return true;
+    return strcmp(name, "offscreen") == 0 || strcmp(name, "dummy") == 0;
+}
+
+static bool win_startsdl()
+{
+    win_chooserenderpath();
+    bool named = getenv("SDL_VIDEODRIVER") && *getenv("SDL_VIDEODRIVER");
+    // Sound and joysticks are welcome but not required: a machine without
+    // them must still be able to run the window.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) < 0) {
+        if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+        SDL_InitSubSystem(SDL_INIT_AUDIO);
+        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    if (!named && win_invisibledriver()) {
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
+int win_openwindow(const char *title, const char *icontitle)
+{
+    if (!win_started) {
+        if (!win_startsdl()) return 0;
+        atexit(SDL_Quit);
+        win_started = true;
+    }
+    SDL_EnableKeyRepeat(500, 30);
+    SDL_EnableUNICODE(1);
+    SDL_WM_SetCaption(title, icontitle);
+    return 1;
+}
+
+void win_messagebox(const char *)
+{
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Events
+//-----------------------------------------------------------------------------
+
+static int win_buttonbit(int button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+static void win_keydown(const SDL_KeyboardEvent &key)
+{
+    int k = key.keysym.sym & 511;
+    win_asciikey = (unsigned char)(key.keysym.unicode & 0xff);
+    win_virtualkey = key.keysym.sym;
+    win_keytable[k] = 1;
+    win_keystate[k] = 1;
+    if (k == WIN_RETURN && (win_keystate[WIN_LEFTALT] || win_keystate[WIN_RIGHTALT])) {
+        win_fullscreen = !win_fullscreen;
+        gfx_reinit();
+    }
+}
+
+static void win_handleevent(const SDL_Event &ev)
+{
+    switch (ev.type) {
+    case SDL_KEYDOWN:
+        win_keydown(ev.key);
+        break;
+    case SDL_KEYUP:
+        win_keytable[ev.key.keysym.sym & 511] = 0;
+        win_keystate[ev.key.keysym.sym & 511] = 0;
+        break;
+    case SDL_MOUSEMOTION:
+        win_mousexpos = ev.motion.x;
+        win_mouseypos = ev.motion.y;
+        win_mousexrel += ev.motion.xrel;
+        win_mouseyrel += ev.motion.yrel;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        win_mousebuttons |= win_buttonbit(ev.button.button);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        win_mousebuttons &= ~win_buttonbit(ev.button.button);
+        break;
+    case SDL_JOYAXISMOTION:
+        if (ev.jaxis.which >= WIN_MAXJOYSTICKS) break;
+        if (ev.jaxis.axis == 0) joyx[ev.jaxis.which] = ev.jaxis.value;
+        if (ev.jaxis.axis == 1) joyy[ev.jaxis.which] = ev.jaxis.value;
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        // The masks hold 32 buttons of 16 joysticks; others are dropped.
+        if (ev.jbutton.which >= WIN_MAXJOYSTICKS || ev.jbutton.button >= 32) break;
+        if (ev.type == SDL_JOYBUTTONDOWN)
+            joybuttons[ev.jbutton.which] |= (int)(1u << ev.jbutton.button);
+        else
+            joybuttons[ev.jbutton.which] &= (int)~(1u << ev.jbutton.button);
+        break;
+    case SDL_QUIT:
+        win_quitted = 1;
+        break;
+    case SDL_VIDEORESIZE:
+    case SDL_VIDEOEXPOSE:
+        gfx_exposescreen();
+        break;
+    default:
+        break;
+    }
+}
+
+void win_checkmessages()
+{
+    if (!win_started) return;
+    SDL_Event ev;
+    SDL_PumpEvents();
+    while (SDL_PollEvent(&ev)) win_handleevent(ev);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frame pacing
+//-----------------------------------------------------------------------------
+
+// Times in tenths of a millisecond. The remainder carried from call to call
+// keeps the long-run rate at 10000 / period frames a second although every
+// sleep is whole milliseconds.
+int win_waitframe(int rate)
+{
+    if (rate < 1) rate = 1;
+    if (rate > 10000) rate = 10000;
+    uint64_t period = 10000 / rate;
+    for (;;) {
+        win_checkmessages();
+        uint32_t now = win_getticks();
+        uint64_t total = (uint64_t)(uint32_t)(now - win_prevticks) * 10 + win_remainder;
+        win_prevticks = now;
+        uint64_t frames = total / period;
+        win_remainder = total - frames * period;
+        if (frames) return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+        win_delay((uint32_t)((period - win_remainder) / 10));
+    }
+}
+
+void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
+{
+    win_getticks = getticks ? getticks : win_realticks;
+    win_delay = delay ? delay : win_realdelay;
+    win_prevticks = 0;
+    win_remainder = 0;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Mouse cursor
+//-----------------------------------------------------------------------------
+
+void win_setmousemode(int mode)
+{
+    win_mousemode = mode;
+    if (!win_started) return;
+    if (mode == 0) SDL_ShowCursor(1);
+    else if (mode == 1) SDL_ShowCursor(gfx_fullscreen ? 0 : 1);
+    else if (mode == 2) SDL_ShowCursor(0);
+}
