@@ -7,6 +7,8 @@
 // checked before the first byte is written.
 #include "d64.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -21,6 +23,15 @@ static void usage()
 static bool isskipswitch(const char *arg)
 {
     return (arg[0] == '-' || arg[0] == '/') && (arg[1] == 'h' || arg[1] == 'H');
+}
+
+// True when the destination path names the open image file itself (also by
+// a link), which creating the destination would empty before it is read.
+static bool isimagefile(std::FILE *image, const char *destination)
+{
+    struct stat in, out;
+    if (fstat(fileno(image), &in) != 0 || stat(destination, &out) != 0) return false;
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 // Writes the chain's data bytes, with a dot after every sector that is not
@@ -62,6 +73,11 @@ int main(int argc, char **argv)
     if (d64_allocimage(image) != d64_ok) {
         std::fclose(in);
         d64_printstatus({d64_nomemory, 0, 0, 0});
+        return 1;
+    }
+    if (isimagefile(in, argv[3])) {
+        std::fclose(in);
+        std::printf("Destination is the d64 image.\n");
         return 1;
     }
     std::FILE *out = std::fopen(argv[3], "wb");

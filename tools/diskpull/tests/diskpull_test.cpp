@@ -185,6 +185,19 @@ TEST_F(DiskPull, FileErrors)
     }
 }
 
+TEST_F(DiskPull, DestinationNeverOverwritesTheImage)
+{
+    bytes image = makeimage("one.d64", {{"game", program(20, 1), {}}});
+    std::filesystem::create_symlink(path("one.d64"), path("link.d64"));
+    std::filesystem::create_hard_link(path("one.d64"), path("hard.d64"));
+    for (const char *dest : {"one.d64", "link.d64", "hard.d64"}) {
+        runresult r = pull({path("one.d64"), "game", path(dest)});
+        EXPECT_EQ(r.status, 1) << dest;
+        EXPECT_EQ(r.out, "Destination is the d64 image.\n") << dest;
+        EXPECT_EQ(readfile(path("one.d64")), image) << dest;
+    }
+}
+
 // Damaged copies of a real image. Each names where the fault is and leaves
 // the destination empty: the chain is checked before anything is written.
 TEST_F(DiskPull, HostileImagesStopWithOneLine)
