@@ -4,7 +4,12 @@
 
 #include "level.h"
 
+#include "rux.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,5 +62,88 @@ inline void writetext(const std::string &name, const std::string &text)
 // Pixel of the char sheet / of a block image.
 inline int sheetpixel(int x, int y) { return charsheet[y * 256 + x]; }
 inline int blockpixel(int b, int x, int y) { return blockimage[b * 1024 + y * 32 + x]; }
+
+// ---------------------------------------------------------------------------
+// Scripted keyboard
+// ---------------------------------------------------------------------------
+// The frame clock of the tests: every tick request moves time on by one
+// frame and hands SDL the next scripted key, which the next win_waitframe
+// takes in. So a prompt sees exactly one typed character per frame, with no
+// real waiting.
+struct scriptedkey {
+    int sym;
+    int unicode;
+};
+inline std::deque<scriptedkey> keyscript;
+inline int idleframes = 0;
+inline bool scriptoverrun = false;
+
+inline void pushkey(int sym, int unicode)
+{
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.sym = static_cast<SDLKey>(sym);
+    ev.key.keysym.unicode = static_cast<Uint16>(unicode);
+    SDL_PushEvent(&ev);
+    ev.type = SDL_KEYUP;
+    ev.key.type = SDL_KEYUP;
+    ev.key.state = SDL_RELEASED;
+    SDL_PushEvent(&ev);
+}
+
+inline uint32_t scriptticks()
+{
+    static uint32_t now = 0;
+    now += 15;  // just over one frame at 70 per second
+    if (!keyscript.empty()) {
+        pushkey(keyscript.front().sym, keyscript.front().unicode);
+        keyscript.pop_front();
+        idleframes = 0;
+    } else if (++idleframes > 500) {
+        // A prompt waiting beyond its script is a failure, not a hang.
+        scriptoverrun = true;
+        pushkey(27, 27);
+        idleframes = 0;
+    }
+    return now;
+}
+
+inline void scriptdelay(uint32_t) {}
+
+// Queue typed text; "\r" is Return, "\x1b" Escape, "\b" Backspace.
+inline void typekeys(const std::string &text)
+{
+    for (unsigned char c : text) {
+        int sym = c >= 'A' && c <= 'Z' ? c + 32 : c;
+        keyscript.push_back({sym, c});
+    }
+}
+
+// Window, keyboard and 320 x 200 screen on the dummy driver, the frame clock
+// above, and the editor's own sprites, font and palette when linked in.
+inline void startscreen()
+{
+    static bool started = false;
+    if (started) return;
+    ASSERT_EQ(win_openwindow("levelsmith test", nullptr), 1);
+    ASSERT_EQ(kbd_init(), 1);
+    ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+    win_settimesource(scriptticks, scriptdelay);
+    started = true;
+}
+
+inline void resetscript()
+{
+    keyscript.clear();
+    scriptoverrun = false;
+    idleframes = 0;
+    SDL_Event ev;
+    win_checkmessages();
+    while (SDL_PollEvent(&ev)) {}
+    kbd_getascii();
+    while (kbd_getkey()) {}
+}
 
 #endif
