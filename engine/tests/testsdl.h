@@ -1,0 +1,74 @@
+// Helpers for the engine's tests (include in one source file per program): start the window system headless on SDL's
+// dummy driver and push events into SDL's own queue.
+#ifndef RUX_TESTSDL_H
+#define RUX_TESTSDL_H
+
+#include "rux.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The window system keeps a few small allocations of every video mode until
+// the process ends; they are its own, not the engine's.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libSDL2-2.0.so\n";
+}
+
+// CTest names the dummy drivers; a test program run by hand gets them too.
+inline void testsdl_start()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ASSERT_EQ(win_openwindow("rux test", nullptr), 1);
+}
+
+inline void testsdl_push(SDL_Event ev)
+{
+    ASSERT_EQ(SDL_PushEvent(&ev), 0);
+}
+
+inline void testsdl_key(int sym, bool down, int unicode = 0)
+{
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.sym = (SDLKey)sym;
+    ev.key.keysym.unicode = (Uint16)unicode;
+    testsdl_push(ev);
+}
+
+inline void testsdl_motion(int x, int y, int xrel, int yrel)
+{
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.x = (Uint16)x;
+    ev.motion.y = (Uint16)y;
+    ev.motion.xrel = (Sint16)xrel;
+    ev.motion.yrel = (Sint16)yrel;
+    testsdl_push(ev);
+}
+
+inline void testsdl_button(int button, bool down)
+{
+    SDL_Event ev{};
+    ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    ev.button.button = (Uint8)button;
+    ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    testsdl_push(ev);
+}
+
+// Takes in every pending event and forgets all input state, so that each
+// test starts from rest whatever ran before it in the same process.
+inline void testsdl_clearinput()
+{
+    win_checkmessages();
+    for (int k = 0; k < 512; k++) win_keytable[k] = win_keystate[k] = 0;
+    win_asciikey = 0;
+    win_virtualkey = 0;
+    win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
+}
+
+#endif
