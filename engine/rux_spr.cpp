@@ -82,7 +82,8 @@ static void spr_writerun(const SprDraw &d, unsigned char *dest, const unsigned c
 }
 
 // Steps over one coded row without drawing. Returns 1 when another row
-// follows, 0 when the sprite ended, -1 when the codes ran past the data.
+// follows (p is then at its first code), 0 when the sprite ended, -1 when
+// the codes ran past the data.
 static int spr_skiprow(const unsigned char *&p, const unsigned char *end)
 {
     while (p < end) {
@@ -136,14 +137,10 @@ static void spr_drawcoded(SprDraw d)
     long long top = gfx_cliptop, bottom = gfx_clipbottom;
     long long y = d.y0;
     const unsigned char *p = d.code;
-    for (; y < top; y++) {
+    for (; y < top; y++)
         if (spr_skiprow(p, d.end) != 1) return;
-        p++;  // the first code of the next row
-    }
-    for (; y < bottom; y++) {
+    for (; y < bottom; y++)
         if (spr_drawrow(p, d.end, d, y) != 1) return;
-        p++;
-    }
 }
 
 // The quick rejection test shared by sprites and tiles.
