@@ -106,6 +106,36 @@ TEST_F(DiskPull, ExtractsEveryKindOfFileByteForByte)
     EXPECT_EQ(readfile(path("many.d64")), image) << "the image must not change";
 }
 
+// Every program of a full disk, pulled by diskpull and unpacked by cbmconvert
+// into a folder of its own, must come out the same.
+TEST_F(DiskPull, AgreesWithCbmconvert)
+{
+    std::vector<diskfile> files;
+    for (int i = 0; i < 20; i++) {
+        std::string name = "prog " + std::string(1, char('a' + i));
+        files.push_back({name, program(size_t(3 + i * 700), unsigned(i)), {}});
+    }
+    bytes image = makeimage("full.d64", files);
+    std::filesystem::create_directory(path("cbm"));
+    runresult c = run("/bin/sh", {"-c", "cd " + quote(path("cbm")) + " && " + quote(CBMCONVERT_PATH) +
+                                            " -N -d " + quote(path("full.d64"))});
+    ASSERT_EQ(c.status, 0);
+    for (size_t i = 0; i < files.size(); i++) {
+        std::string cbmname = files[i].name + ".prg";   // cbmconvert lists PETSCII capitals in lower case
+        SCOPED_TRACE(cbmname);
+        bytes theirs = readfile(path("cbm") + "/" + cbmname);
+        ASSERT_EQ(theirs.size(), files[i].data.size());
+        std::string given = files[i].name;
+        given[4] = '_';
+        runresult r = pull({path("full.d64"), given, path("out.prg")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(readfile(path("out.prg")), theirs);
+        r = pull({path("full.d64"), given, path("out.prg"), "-h"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(readfile(path("out.prg")), without_address(theirs));
+    }
+}
+
 TEST_F(DiskPull, OnlyClosedProgramFilesCount)
 {
     bytes image = makeimage("kinds.d64", {

@@ -105,6 +105,14 @@ TEST_F(DiskRelabel, NewNameShowsInTheDirectoryListing)
     EXPECT_NE(list.find("\"fresh one\""), std::string::npos) << list;
     EXPECT_EQ(list.find("\"old name\""), std::string::npos) << list;
     EXPECT_NE(list.find("\"keep\""), std::string::npos) << list;
+
+    // cbmconvert finds the program's data under the new name.
+    std::filesystem::create_directory(path("cbm"));
+    runresult c = run("/bin/sh", {"-c", "cd " + quote(path("cbm")) + " && " + quote(CBMCONVERT_PATH) +
+                                            " -N -d " + quote(path("disk.d64"))});
+    ASSERT_EQ(c.status, 0);
+    EXPECT_EQ(readfile(path("cbm/fresh one.prg")), program(10, 1));
+    EXPECT_FALSE(std::filesystem::exists(path("cbm/old name.prg")));
 }
 
 TEST_F(DiskRelabel, FindsOnlyClosedProgramsByStoredNames)
