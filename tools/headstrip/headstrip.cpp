@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         return 1;
     }
     size_t length = data.size() - (size_t)amount;
-    bool writeok = std::fwrite(data.data() + amount, 1, length, dst) == length;
+    bool writeok = length == 0 || std::fwrite(data.data() + amount, 1, length, dst) == length;
     if (std::fclose(dst) != 0)
         writeok = false;
     if (!writeok) {

@@ -133,6 +133,18 @@ TEST_F(headstrip, strips_the_amount_given)
     }
 }
 
+TEST_F(headstrip, an_empty_file_stays_empty)
+{
+    spit(dir / "empty", "");
+    runresult r = strip({(dir / "empty").string(), (dir / "out.bin").string(), "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(dir / "out.bin"));
+    EXPECT_EQ(slurp(dir / "out.bin"), "");
+    r = strip({(dir / "empty").string(), (dir / "out.bin").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "out of memory\n");
+}
+
 TEST_F(headstrip, copies_files_larger_than_one_read)
 {
     std::string data = pattern(200003);
