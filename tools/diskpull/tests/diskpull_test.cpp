@@ -72,23 +72,27 @@ TEST_F(DiskPull, ExtractsEveryKindOfFileByteForByte)
         const char *given;
         int file;
         std::vector<std::string> switches;
+        bool skip;
     } cases[] = {
-        {"ten_bytes", 0, {}},
-        {"TEN_BYTES", 0, {}},
-        {"ten_bytes", 0, {"-h"}},
-        {"three_sectors", 1, {}},
-        {"three", 1, {"/H"}},
-        {"long_game", 2, {}},
-        {"LONG", 2, {"-help"}},
-        {"exact", 3, {}},           // the first "exact..." in the directory
-        {"two_exact", 4, {"x", "-h"}},
-        {"one_byte", 5, {}},
-        {"address_only", 6, {}},
-        {"HIDDEN", 7, {}},
-        {"hidd", 7, {"-Hx"}},
-        {"NINTH_ENTRY", 8, {}},
-        {"tenth_entry____", 9, {}}, // padding is written as '_' too
-        {"tenth", 9, {"-x", "h", "-"}}, // none of these is the skip switch
+        {"ten_bytes", 0, {}, false},
+        {"TEN_BYTES", 0, {}, false},
+        {"ten_bytes", 0, {"-h"}, true},
+        {"t", 0, {}, false},           // first of four names starting with "t"
+        {"th", 1, {}, false},
+        {"tw", 4, {}, false},
+        {"three_sectors", 1, {}, false},
+        {"three", 1, {"/H"}, true},
+        {"long_game", 2, {}, false},
+        {"LONG", 2, {"-help"}, true},
+        {"exact", 3, {}, false},
+        {"two_exact", 4, {"x", "-h"}, true},
+        {"one_byte", 5, {}, false},
+        {"address_only", 6, {}, false},
+        {"HIDDEN", 7, {}, false},
+        {"hidd", 7, {"-Hx"}, true},
+        {"NINTH_ENTRY", 8, {}, false},
+        {"tenth_entry____", 9, {}, false},       // padding is written as '_' too
+        {"tenth", 9, {"-x", "h", "-"}, false},   // none of these is the skip switch
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given);
@@ -96,12 +100,10 @@ TEST_F(DiskPull, ExtractsEveryKindOfFileByteForByte)
         std::vector<std::string> args = {path("many.d64"), c.given, out};
         args.insert(args.end(), c.switches.begin(), c.switches.end());
         runresult r = pull(args);
-        bool skip = false;
-        for (const std::string &s : c.switches) skip |= s.size() > 1 && (s[0] == '-' || s[0] == '/') && (s[1] == 'h' || s[1] == 'H');
         const bytes &data = files[c.file].data;
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, successtext(image, entryoffset(image, c.file), data.size()));
-        EXPECT_EQ(readfile(out), skip ? without_address(data) : data);
+        EXPECT_EQ(readfile(out), c.skip ? without_address(data) : data);
     }
     EXPECT_EQ(readfile(path("many.d64")), image) << "the image must not change";
 }

@@ -161,12 +161,11 @@ TEST_F(DiskRelabel, RefusalsLeaveTheImageAlone)
     bytes dirloop = image;
     dirloop[sectoroffset(18, 1)] = 18;
     dirloop[sectoroffset(18, 1) + 1] = 1;
-    dirloop[entryoffset(image, 0) + 2] = 0x02;     // no match in the first sector
+    dirloop[entryoffset(image, 0) + 2] = 0x02;     // now open: no match in the first sector
     writefile(path("loop.d64"), dirloop);
     bytes badlink = image;
-    badlink[sectoroffset(18, 1)] = 0;
     badlink[sectoroffset(18, 1)] = 99;
-    badlink[entryoffset(image, 0) + 2] = 0x81;
+    badlink[entryoffset(image, 0) + 2] = 0x81;     // now a sequential file
     writefile(path("badlink.d64"), badlink);
 
     struct {
