@@ -1,0 +1,418 @@
+// Window module: events into the input tables, Alt+Return, frame pacing,
+// the mouse cursor and the choice of video driver and render path.
+#include "rux_internal.h"
+#include "testsdl.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class Win : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsdl_start();
+        win_fullscreen = 0;
+        ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+        testsdl_clearinput();
+    }
+    void TearDown() override { win_fullscreen = 0; }
+};
+
+//-----------------------------------------------------------------------------
+// Keyboard events
+//-----------------------------------------------------------------------------
+
+TEST_F(Win, KeyEventsFillTheTables)
+{
+    struct Step {
+        int sym;
+        bool down;
+        int unicode;
+        int table, state;          // entries of the masked code afterwards
+        int ascii, virtualkey;
+    } steps[] = {
+        {'a', true, 'a', 1, 1, 'a', 'a'},
+        {SDLK_UP, true, 0, 1, 1, 0, SDLK_UP},          // no character: ascii is lost
+        {'a', false, 0, 0, 0, 0, SDLK_UP},             // release clears both tables
+        {'b', true, 0x20ac, 1, 1, 0xac, 'b'},          // low byte of the character
+        {SDLK_F15, true, 'x', 1, 1, 'x', SDLK_F15},
+        {SDLK_F15, false, 0, 0, 0, 'x', SDLK_F15},   // a release changes neither
+    };
+    for (const Step &s : steps) {
+        testsdl_key(s.sym, s.down, s.unicode);
+        win_checkmessages();
+        SCOPED_TRACE(s.sym);
+        EXPECT_EQ(win_keytable[s.sym & 511], s.table);
+        EXPECT_EQ(win_keystate[s.sym & 511], s.state);
+        EXPECT_EQ(win_asciikey, s.ascii);
+        EXPECT_EQ(win_virtualkey, s.virtualkey);
+    }
+    EXPECT_EQ(win_keytable[SDLK_UP], 1);   // still pending: never released
+}
+
+TEST_F(Win, ConsumedKeysComeBackWithRepeatedPresses)
+{
+    testsdl_key('q', true, 'q');
+    win_checkmessages();
+    win_keytable['q'] = 0;    // consumed by a keyboard function
+    EXPECT_EQ(win_keystate['q'], 1);
+    testsdl_key('q', true, 'q');   // key repeat sends another press
+    win_checkmessages();
+    EXPECT_EQ(win_keytable['q'], 1);
+}
+
+TEST_F(Win, AltReturnTogglesFullScreenAndKeepsReturnPending)
+{
+    struct Case {
+        int alt;               // 0 none, else the Alt key held
+        int fullafter;
+    } cases[] = {{SDLK_LALT, 1}, {SDLK_RALT, 0}, {0, 0}, {SDLK_LALT, 1}, {SDLK_LALT, 0}};
+    for (const Case &c : cases) {
+        if (c.alt) testsdl_key(c.alt, true);
+        testsdl_key(SDLK_RETURN, true, 13);
+        win_checkmessages();
+        SCOPED_TRACE(c.alt);
+        EXPECT_EQ(win_fullscreen, c.fullafter);
+        EXPECT_EQ(gfx_fullscreen, c.fullafter);   // the screen was opened again
+        EXPECT_EQ((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0, c.fullafter != 0);
+        EXPECT_EQ(gfx_windowxsize, 640);
+        EXPECT_EQ(gfx_virtualxsize, 320);
+        EXPECT_EQ(win_keytable[SDLK_RETURN], 1);
+        EXPECT_EQ(win_asciikey, 13);
+        testsdl_key(SDLK_RETURN, false);
+        if (c.alt) testsdl_key(c.alt, false);
+        win_checkmessages();
+    }
+}
+
+TEST_F(Win, HeldAltReturnTogglesAgainWithEveryRepeat)
+{
+    testsdl_key(SDLK_LALT, true);
+    for (int i = 1; i <= 3; i++) {
+        testsdl_key(SDLK_RETURN, true, 13);
+        win_checkmessages();
+        EXPECT_EQ(win_fullscreen, i & 1);
+    }
+    testsdl_key(SDLK_RETURN, false);
+    testsdl_key(SDLK_LALT, false);
+    win_checkmessages();
+}
+
+//-----------------------------------------------------------------------------
+// Mouse, joystick and other events
+//-----------------------------------------------------------------------------
+
+TEST_F(Win, MouseMotionIsAbsoluteAndSummed)
+{
+    testsdl_motion(10, 20, 3, -4);
+    testsdl_motion(15, 12, 5, -8);
+    testsdl_motion(639, 399, -100, 200);
+    win_checkmessages();
+    EXPECT_EQ(win_mousexpos, 639);
+    EXPECT_EQ(win_mouseypos, 399);
+    EXPECT_EQ(win_mousexrel, -92);
+    EXPECT_EQ(win_mouseyrel, 188);
+}
+
+TEST_F(Win, MouseButtonsMapToTheirBits)
+{
+    struct Step {
+        int button;
+        bool down;
+        int mask;
+    } steps[] = {
+        {SDL_BUTTON_LEFT, true, 1},   {SDL_BUTTON_RIGHT, true, 3}, {SDL_BUTTON_MIDDLE, true, 7},
+        {SDL_BUTTON_WHEELUP, true, 7}, {SDL_BUTTON_WHEELDOWN, false, 7},
+        {SDL_BUTTON_RIGHT, false, 5}, {SDL_BUTTON_LEFT, false, 4}, {SDL_BUTTON_MIDDLE, false, 0},
+        {200, true, 0},
+    };
+    for (const Step &s : steps) {
+        testsdl_button(s.button, s.down);
+        win_checkmessages();
+        EXPECT_EQ(win_mousebuttons, s.mask) << s.button << (s.down ? " down" : " up");
+    }
+}
+
+TEST_F(Win, JoystickEventsOfSixteenJoysticksAreStored)
+{
+    for (int j = 0; j < 16; j++) joyx[j] = joyy[j] = 0, joybuttons[j] = 0;
+    auto axis = [](int which, int axisnum, int value) {
+        SDL_Event ev{};
+        ev.type = SDL_JOYAXISMOTION;
+        ev.jaxis.which = (Uint8)which;
+        ev.jaxis.axis = (Uint8)axisnum;
+        ev.jaxis.value = (Sint16)value;
+        testsdl_push(ev);
+    };
+    auto button = [](int which, int b, bool down) {
+        SDL_Event ev{};
+        ev.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+        ev.jbutton.which = (Uint8)which;
+        ev.jbutton.button = (Uint8)b;
+        ev.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+        testsdl_push(ev);
+    };
+    axis(0, 0, -32768);
+    axis(0, 1, 32767);
+    axis(15, 1, 123);
+    axis(3, 2, 999);      // axis 2: ignored
+    axis(16, 0, 555);     // joystick 16: not stored
+    button(2, 0, true);
+    button(2, 31, true);
+    button(2, 5, true);
+    button(2, 5, false);
+    button(2, 32, true);  // past the 32-bit mask: not stored
+    button(200, 1, true);
+    win_checkmessages();
+    EXPECT_EQ(joyx[0], -32768);
+    EXPECT_EQ(joyy[0], 32767);
+    EXPECT_EQ(joyy[15], 123);
+    EXPECT_EQ(joyx[3], 0);
+    EXPECT_EQ(joyy[3], 0);
+    EXPECT_EQ((unsigned)joybuttons[2], 0x80000001u);
+    for (int j = 0; j < 16; j++) EXPECT_EQ(joybuttons[j], j == 2 ? (int)0x80000001u : 0) << j;
+}
+
+TEST_F(Win, QuitIsRememberedAndResizeShowsTheScreen)
+{
+    gfx_fillscreen(9);
+    gfx_showscreen();
+    SDL_Surface *s = SDL_GetVideoSurface();
+    memset(s->pixels, 0xee, (size_t)s->pitch * s->h);
+    SDL_Event ev{};
+    ev.type = SDL_VIDEORESIZE;
+    ev.resize.w = 640;
+    ev.resize.h = 400;
+    testsdl_push(ev);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    testsdl_push(quit);
+    win_checkmessages();
+    EXPECT_EQ(win_quitted, 1);
+    EXPECT_EQ(((unsigned char *)s->pixels)[0], 9);
+    win_checkmessages();
+    EXPECT_EQ(win_quitted, 1);   // never cleared
+}
+
+//-----------------------------------------------------------------------------
+// Frame pacing on a simulated clock
+//-----------------------------------------------------------------------------
+
+// A clock that only moves when the pacing sleeps. A sleep of 0 ms still
+// lets the next millisecond arrive, as a real one does; extra models a
+// system that wakes a sleeper late.
+uint32_t clocknow;
+uint32_t clockextra;
+std::vector<uint32_t> sleeps;
+uint32_t faketicks() { return clocknow; }
+void fakedelay(uint32_t ms)
+{
+    sleeps.push_back(ms);
+    clocknow += (ms ? ms : 1) + clockextra;
+}
+
+class Pacing : public Win {
+protected:
+    void SetUp() override
+    {
+        Win::SetUp();
+        clocknow = 0;
+        clockextra = 0;
+        sleeps.clear();
+        win_settimesource(faketicks, fakedelay);
+    }
+    void TearDown() override
+    {
+        win_settimesource(nullptr, nullptr);
+        Win::TearDown();
+    }
+};
+
+TEST_F(Pacing, FirstCallCountsFromTickZero)
+{
+    struct Case {
+        uint32_t now;
+        int frames;
+    } cases[] = {{1000, 70}, {15, 1}, {142, 10}, {100000, 7042}};
+    for (const Case &c : cases) {
+        win_settimesource(faketicks, fakedelay);   // back to tick 0
+        clocknow = c.now;
+        sleeps.clear();
+        EXPECT_EQ(win_waitframe(70), c.frames) << c.now;
+        EXPECT_TRUE(sleeps.empty());
+    }
+}
+
+TEST_F(Pacing, TenSecondsAtRateSeventyGive704Or705Frames)
+{
+    std::vector<int> totals;
+    for (uint32_t start : {0u, 1u, 7u, 13u, 99u, 12345u, 4294960000u}) {
+        win_settimesource(faketicks, fakedelay);
+        clocknow = start;
+        win_waitframe(70);
+        uint32_t t0 = clocknow;
+        int total = 0;
+        for (;;) {
+            int frames = win_waitframe(70);
+            if (clocknow - t0 > 10000) break;   // this one ended after the 10 s
+            total += frames;
+        }
+        EXPECT_TRUE(total == 704 || total == 705) << "start " << start << ": " << total;
+        totals.push_back(total);
+    }
+    // Which of the two depends on the remainder carried in.
+    EXPECT_NE(std::count(totals.begin(), totals.end(), 704), 0);
+    EXPECT_NE(std::count(totals.begin(), totals.end(), 705), 0);
+}
+
+TEST_F(Pacing, LateWakeUpsLoseNoFrames)
+{
+    for (uint32_t extra : {1u, 3u, 20u}) {
+        win_settimesource(faketicks, fakedelay);
+        clocknow = 1000;
+        clockextra = extra;
+        win_waitframe(70);
+        uint32_t t0 = clocknow;
+        long long total = 0;
+        while (clocknow - t0 < 100000) total += win_waitframe(70);
+        // Every 14.2 ms that passed is counted once, whatever the sleeps did.
+        long long due = (long long)(clocknow - t0) * 10 / 142;
+        EXPECT_GE(total, due - 1) << extra;
+        EXPECT_LE(total, due + 1) << extra;
+    }
+}
+
+TEST_F(Pacing, KeepingUpGivesOneFrameAndLatenessMore)
+{
+    clocknow = 5000;
+    win_waitframe(70);
+    for (int i = 0; i < 200; i++) ASSERT_EQ(win_waitframe(70), 1) << i;
+    // Every wait sleeps instead of spinning: the sleeps of one frame add up
+    // to about one period and there is never more than one extra 0 ms one.
+    EXPECT_LE(sleeps.size(), 400u);
+    clocknow += 50;   // the caller was 50 ms late
+    int late = win_waitframe(70);
+    EXPECT_GE(late, 3);
+    EXPECT_LE(late, 4);
+}
+
+TEST_F(Pacing, RatesAreKeptInRange)
+{
+    struct Case {
+        int rate;
+        uint32_t now;
+        int frames;
+    } cases[] = {{10000, 7, 70}, {20000, 7, 70}, {1, 1000, 1}, {0, 1000, 1}, {-5, 2999, 2}};
+    for (const Case &c : cases) {
+        win_settimesource(faketicks, fakedelay);
+        clocknow = c.now;
+        EXPECT_EQ(win_waitframe(c.rate), c.frames) << c.rate;
+    }
+}
+
+TEST_F(Pacing, WaitingTakesInEvents)
+{
+    clocknow = 1000;
+    testsdl_key('z', true, 'z');
+    win_waitframe(70);
+    EXPECT_EQ(win_keytable['z'], 1);
+}
+
+//-----------------------------------------------------------------------------
+// Mouse cursor
+//-----------------------------------------------------------------------------
+
+TEST_F(Win, MouseModeShowsOrHidesTheCursor)
+{
+    struct Case {
+        int mode, fullscreen, shown;
+    } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(gfx_init(320, 200, 70, c.fullscreen ? 0x22 : 2), 1);
+        win_setmousemode(c.mode);
+        EXPECT_EQ(win_mousemode, c.mode);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), c.shown) << c.mode << " " << c.fullscreen;
+    }
+    // An unknown mode is remembered and changes nothing; opening the screen
+    // applies the remembered mode again.
+    win_setmousemode(0);
+    win_setmousemode(9);
+    EXPECT_EQ(win_mousemode, 9);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 1);
+    win_setmousemode(1);
+    ASSERT_EQ(gfx_init(320, 200, 70, 0x22), 1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 0);
+    ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 1);
+}
+
+//-----------------------------------------------------------------------------
+// Video driver and render path. Each case runs in a fresh copy of this
+// program, so the window system starts there for the first time.
+//-----------------------------------------------------------------------------
+
+void freshprocess() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+int nodisplaychild()
+{
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int first = win_openwindow("t", nullptr);
+    int again = win_openwindow("t", nullptr);   // may be tried again
+    return first == 0 && again == 0 ? 0 : 1;
+}
+
+int nameddriverchild(const char *driver)
+{
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return win_openwindow("t", nullptr) == 1 && gfx_init(320, 200, 70, 2) == 1 ? 0 : 1;
+}
+
+// Starts the window system with the render settings given (nullptr: not
+// set) and tells whether it left them as expected.
+int renderpathchild(const char *driver, const char *accel, const char *wantdriver, const char *wantaccel)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (driver) setenv("SDL_RENDER_DRIVER", driver, 1);
+    else unsetenv("SDL_RENDER_DRIVER");
+    if (accel) setenv("SDL_FRAMEBUFFER_ACCELERATION", accel, 1);
+    else unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    if (win_openwindow("t", nullptr) != 1) return 2;
+    const char *r = getenv("SDL_RENDER_DRIVER");
+    const char *a = getenv("SDL_FRAMEBUFFER_ACCELERATION");
+    return r && a && std::string(r) == wantdriver && std::string(a) == wantaccel ? 0 : 1;
+}
+
+TEST(WinStart, FallingBackToAnInvisibleDriverIsAFailure)
+{
+    if (access("/dev/dri", F_OK) == 0) GTEST_SKIP() << "this machine has a console display";
+    freshprocess();
+    EXPECT_EXIT(exit(nodisplaychild()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WinStart, ADriverNamedByTheUserIsUsedEvenIfInvisible)
+{
+    freshprocess();
+    EXPECT_EXIT(exit(nameddriverchild("offscreen")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit(nameddriverchild("dummy")), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WinStart, SoftwareRenderPathUnlessTheUserChoseOne)
+{
+    freshprocess();
+    EXPECT_EXIT(exit(renderpathchild(nullptr, nullptr, "software", "0")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit(renderpathchild("opengl", "1", "opengl", "1")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit(renderpathchild("opengl", nullptr, "opengl", "0")), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
