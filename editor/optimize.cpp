@@ -9,25 +9,29 @@
 
 static unsigned char occupied[NUMCHARS];
 
-static bool charempty(int c)
+static inline uint64_t charbits(int c)
 {
     uint64_t v;
     std::memcpy(&v, chardata + c * 8, 8);
-    return v == 0;
+    return v;
+}
+
+static bool charempty(int c)
+{
+    return charbits(c) == 0;
 }
 
 // True when some bit pair of char c holds 11 (drawn in the char's own colour
 // when multicolour).
 static bool haspair11(int c)
 {
-    uint64_t v;
-    std::memcpy(&v, chardata + c * 8, 8);
+    uint64_t v = charbits(c);
     return ((v & (v >> 1)) & 0x5555555555555555ULL) != 0;
 }
 
 int charsequal(int j, int i)
 {
-    if (std::memcmp(chardata + j * 8, chardata + i * 8, 8) != 0) return 0;
+    if (charbits(j) != charbits(i)) return 0;
     if (charinfo[j] != charinfo[i]) return 0;
     if (charempty(j)) return 1;                 // only the background shows
     bool mcj = charcolor[j] > 7, mci = charcolor[i] > 7;
@@ -45,8 +49,9 @@ void movechar(int j, int k)
     std::memcpy(chardata + k * 8, chardata + j * 8, 8);
     std::memset(chardata + j * 8, 0, 8);
     unsigned char from = static_cast<unsigned char>(j), to = static_cast<unsigned char>(k);
-    for (int n = 0; n < BLOCKBYTES; n++)
-        if (blockdata[n] == from) blockdata[n] = to;
+    // A local pointer and no branch let the compiler vectorise the scan.
+    unsigned char *blocks = blockdata;
+    for (int n = 0; n < BLOCKBYTES; n++) blocks[n] = blocks[n] == from ? to : blocks[n];
     charinfo[k] = charinfo[j];
     charcolor[k] = charcolor[j];
     charinfo[j] = 0;
