@@ -10,6 +10,7 @@
 #ifndef RUX_H
 #define RUX_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -128,15 +129,107 @@ int mou_getbuttons();
 // ---------------------------------------------------------------------------
 // Sound samples and mixer (rux_smp, rux_raw, rux_mix)
 // ---------------------------------------------------------------------------
-// (declared by the sound module; see the section added with it)
+// The mixer plays up to 256 channels of 8-bit samples into signed 16-bit
+// stereo output (native byte order, frames of left then right) at the mixing
+// rate given to snd_init, normally 44100 Hz. Units and ranges:
+//   - sample data: one byte per sample value, signed (-128..127, 0 silence);
+//   - rate: playback frequency in Hz (sample values per second); a sample
+//     played at the mixing rate comes out one value per output frame;
+//   - volume and mastervolume: 0 (silent) to 256 (unchanged); larger values
+//     count as 256, negative ones as 0. The engine's own master volumes run
+//     0..255 (snd_preventdistortion);
+//   - pan: -128 full left, 0 centre (both sides at full level), +128 full
+//     right; the far side fades linearly, values beyond +-128 count as +-128;
+//   - a value v comes out as (v * 256) * volume/256 * mastervolume/256 *
+//     side/128 (rounded down), the channels are summed and the sum clipped
+//     to -32768..32767.
+// Play flags: bit 0 (SND_PLAY) marks a playable sample; SND_LOOP makes play
+// continue at loopstart when it reaches dataend, without it the mixer ends
+// the channel there (its playflags become 0). A channel with playflags 0 is
+// silent. Resampling takes the nearest earlier sample value (no smoothing).
+enum {
+    SND_PLAY = 1,            // playable sample
+    SND_LOOP = 2             // loop from loopstart instead of ending
+};
+enum {
+    SND_NOOUTPUT = 1         // snd_init: open no device; the program pulls the mix with snd_mix
+};
+
+struct SNDSAMPLE {
+    unsigned char *data;      // first byte of the sample data, owned by the record
+    unsigned char *loopstart; // where a loop continues
+    unsigned char *dataend;   // one past the last byte played
+    unsigned char playflags;  // SND_PLAY, SND_LOOP
+};
+
+// One mixer channel. The program's thread writes it through the snd_
+// functions below while the audio thread reads it, without a lock: playflags
+// is switched to 0 first and written last (release) when a sample starts, and
+// the mixer reads it first (acquire). The mixer advances playpos and
+// posfraction (16-bit fraction of a sample step) and ends a finished channel.
+// Programs should treat every field as read-only except the volumes and pan.
+struct SNDCHANNEL {
+    std::atomic<unsigned char *> playpos;
+    std::atomic<unsigned char *> loopstart;
+    std::atomic<unsigned char *> dataend;
+    std::atomic<SNDSAMPLE *> sample;
+    std::atomic<unsigned> rate;
+    std::atomic<unsigned> posfraction;
+    std::atomic<int> volume;
+    std::atomic<int> mastervolume;
+    std::atomic<int> pan;
+    std::atomic<unsigned> playflags;
+    std::atomic<unsigned> rewrites;  // engine-private: odd while the record is being rewritten
+};
+
+extern SNDCHANNEL *snd_channel;   // the snd_channels channel records
+extern unsigned snd_channels;     // number of channels, 0 while sound is off
+extern int snd_sndinitted;        // non-zero while sound output runs
+
+// Starts the mixer with the given number of channels (1..256) at mixrate Hz
+// (8000..192000; 0 means 44100). bufferframes is the device buffer in frames
+// (0 means 1024; rounded up to a power of two, 64..16384), which sets the
+// latency. With SND_NOOUTPUT no device is opened and the program renders the
+// mix itself with snd_mix. Restarts a running mixer. Returns 1, or 0 with
+// rux_error -1 (no audio output or bad arguments) or -4 (out of memory).
+int snd_init(int mixrate, int channels, int bufferframes, int flags);
+// Stops output and frees the channels; samples stay allocated.
+void snd_uninit();
+// The mixing rate in Hz while sound runs, else 0.
+int snd_mixrate();
+// Renders the next frames of the mix into buffer (2 * frames values) and
+// returns frames; only after snd_init with SND_NOOUTPUT (else it returns 0).
+int snd_mix(short *buffer, int frames);
+
+SNDSAMPLE *snd_allocsample(int length);
+void snd_freesample(SNDSAMPLE *sample);
+void snd_ipcorrect(SNDSAMPLE *sample);
+void snd_playsample(SNDSAMPLE *sample, int channel, unsigned frequency, int volume, int pan);
+void snd_stopsample(int channel);
+void snd_setmastervolume(int channel, int volume);
+void snd_setmusicmastervolume(int musicchannels, int volume);
+void snd_setsfxmastervolume(int musicchannels, int volume);
+void snd_preventdistortion(int voices);
+// Loads a headerless file of sample values. loopstart and end are byte
+// offsets; end 0 (or past the file) means the whole file.
+SNDSAMPLE *snd_loadrawsample(const char *name, int loopstart, int end, int playflags);
 
 // ---------------------------------------------------------------------------
 // Joystick (rux_joy)
 // ---------------------------------------------------------------------------
 extern short joyx[16], joyy[16];   // axis 0 and 1 of joysticks 0-15
 extern int joybuttons[16];         // held buttons, bit n = button n
+extern struct _SDL_Joystick *joy[16]; // open SDL joysticks, null when not open
 
+// Status bits of joy_getstatus; buttons follow from bit 4 (button n = bit n + 4).
+enum { JOY_LEFT = 1, JOY_RIGHT = 2, JOY_UP = 4, JOY_DOWN = 8, JOY_BUTTONSHIFT = 4 };
+
+// Opens joystick n (0..15), closing it first when it is open; 1 when it is
+// open afterwards, else 0.
 int joy_detect(int n);
+// Direction and button bits of open joystick n from the last events taken in;
+// an axis beyond -threshold or +threshold (strictly) sets its direction.
+// 0 when n is out of range or not open.
 int joy_getstatus(int n, int threshold);
 
 #endif
