@@ -204,8 +204,10 @@ TEST(iff, broken_and_hostile_files_are_refused)
     std::string packed2 = byterun1(body2);
     std::string pbmraw = chunkybody(pic);
     std::string huge = bmhddata({65535, 65535, 8, 0, 1});
-    // A PBM row of 24 pixels packed as one run of 30: it crosses the row.
-    std::string crossing = std::string("\xe3\x05", 2) + byterun1(pbmraw.substr(30));
+    // A PBM row of 24 pixels packed as one run of 30 that crosses into the
+    // next row, then enough bytes for the three rows after it.
+    std::string crossing = std::string("\xe3\x05", 2) + byterun1(pbmraw.substr(24, 24)) +
+                           byterun1(pbmraw.substr(48, 24)) + byterun1(pbmraw.substr(72, 24));
 
     const badcase cases[] = {
         {"empty file", ""},
