@@ -59,6 +59,13 @@ inline void writetext(const std::string &name, const std::string &text)
     out << text;
 }
 
+// A file of the sample folder at the top of the source tree.
+inline std::string samplefile(const std::string &name)
+{
+    std::string data = EDITOR_TEST_DATA;  // <top>/editor/tests/data
+    return data.substr(0, data.rfind("/editor/tests/data")) + "/sample/" + name;
+}
+
 // Pixel of the char sheet / of a block image.
 inline int sheetpixel(int x, int y) { return charsheet[y * 256 + x]; }
 inline int blockpixel(int b, int x, int y) { return blockimage[b * 1024 + y * 32 + x]; }

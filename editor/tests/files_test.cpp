@@ -438,3 +438,20 @@ TEST_F(LevelFiles, DirectoriesAndPipesDoNotLoad)
     EXPECT_EQ(loadblockfile(at("fifo").c_str()), 0);  // must not wait for a writer
     EXPECT_EQ(mapsizex, 44);
 }
+
+// The demo level of the sample folder is a level as the editor writes it:
+// loading and saving it again gives the very same eight files.
+TEST_F(LevelFiles, SampleLevelRoundTrips)
+{
+    const std::string sample = samplefile("demo");
+    ASSERT_TRUE(std::filesystem::exists(sample + ".map"));
+    loadlevel(sample.c_str());
+    EXPECT_EQ(mapsizex, 40);
+    EXPECT_EQ(mapsizey, 12);
+    EXPECT_EQ(blocksinuse, 9);
+    EXPECT_EQ(acttype[0], 2);
+    EXPECT_EQ(doordest[0], 1);
+    savelevel(at("demo").c_str());
+    for (const char *e : {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"})
+        EXPECT_EQ(readbytes(at(std::string("demo") + e)), readbytes(sample + e)) << e;
+}
