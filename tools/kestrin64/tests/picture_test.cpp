@@ -34,9 +34,9 @@ struct netpbmcase {
     int height;
 };
 
-class netpbm : public scratch {};
+class kestrin64_netpbm : public scratch {};
 
-TEST_F(netpbm, ilbm_pictures_decode_pixel_for_pixel)
+TEST_F(kestrin64_netpbm, ilbm_pictures_decode_pixel_for_pixel)
 {
     const netpbmcase cases[] = {
         {2, 1, 24, 21},
@@ -69,7 +69,7 @@ TEST_F(netpbm, ilbm_pictures_decode_pixel_for_pixel)
 // Hand-built pictures that decode
 //----------------------------------------------------------------------------
 
-TEST(ilbm, mask_rows_follow_the_planes_only_for_masking_1)
+TEST(kestrin64_ilbm, mask_rows_follow_the_planes_only_for_masking_1)
 {
     indexpicture want = noisepicture(40, 6, 4, 99);
     std::string mask(6, '\xff');  // 40 pixels: three words
@@ -92,7 +92,7 @@ TEST(ilbm, mask_rows_follow_the_planes_only_for_masking_1)
     }
 }
 
-TEST(ilbm, bits_past_the_width_stay_out_of_the_picture)
+TEST(kestrin64_ilbm, bits_past_the_width_stay_out_of_the_picture)
 {
     // 20 pixels in two words per plane row: the last 12 bits of every row
     // are set and must not turn up at the start of the next row.
@@ -109,7 +109,7 @@ TEST(ilbm, bits_past_the_width_stay_out_of_the_picture)
     }
 }
 
-TEST(ilbm, one_bytestream_runs_across_rows_and_planes)
+TEST(kestrin64_ilbm, one_bytestream_runs_across_rows_and_planes)
 {
     // The whole body is one stream: a single run may fill many rows, the
     // -128 control byte is skipped, and a last run longer than needed
@@ -126,7 +126,7 @@ TEST(ilbm, one_bytestream_runs_across_rows_and_planes)
     expectsamepixels(got, want);
 }
 
-TEST(pbm, chunky_rows_decode_with_and_without_compression)
+TEST(kestrin64_pbm, chunky_rows_decode_with_and_without_compression)
 {
     indexpicture want = noisepicture(30, 9, 256, 5);
     for (int x = 3; x < 20; x++)
@@ -146,7 +146,7 @@ TEST(pbm, chunky_rows_decode_with_and_without_compression)
     }
 }
 
-TEST(iff, pictures_without_pixels_load_empty)
+TEST(kestrin64_iff, pictures_without_pixels_load_empty)
 {
     // A width or height of 0 is a picture of no pixels; the body still
     // has to be there.
@@ -163,7 +163,7 @@ TEST(iff, pictures_without_pixels_load_empty)
         }
 }
 
-TEST(iff, chunks_are_found_past_others_and_their_pad_bytes)
+TEST(kestrin64_iff, chunks_are_found_past_others_and_their_pad_bytes)
 {
     indexpicture want = noisepicture(16, 2, 2, 3);
     std::string bmhd = iffchunk("BMHD", bmhddata({16, 2, 1, 0, 0}));
@@ -195,7 +195,7 @@ struct badcase {
     std::string file;
 };
 
-TEST(iff, broken_and_hostile_files_are_refused)
+TEST(kestrin64_iff, broken_and_hostile_files_are_refused)
 {
     indexpicture pic = noisepicture(24, 4, 4, 11);
     std::string body2 = planarbody(pic, 2);
