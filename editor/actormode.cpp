@@ -1,0 +1,159 @@
+// levelsmith - mode 3, actors and doors: selection by block, placing, moving
+// and deleting actors, their property keys, placing and removing doors and
+// stepping their destinations.
+#include "level.h"
+#include "modes.h"
+
+#include "rux.h"
+
+// ---------------------------------------------------------------------------
+// Actors
+// ---------------------------------------------------------------------------
+static void placetypekeys()
+{
+    switch (keycode) {
+    case '1': case 'z': placetype = static_cast<unsigned char>(placetype - 1); break;
+    case '2': case 'x': placetype = static_cast<unsigned char>(placetype + 1); break;
+    case '3': placetype = static_cast<unsigned char>(placetype - 16); break;
+    case '4': placetype = static_cast<unsigned char>(placetype + 16); break;
+    default: break;
+    }
+}
+
+static void selectactor(int bx, int by)
+{
+    selactorvalid = 0;
+    for (int i = 0; i < NUMACTORS; i++)
+        if (acttype[i] && actx[i] == bx && acty[i] == by) {
+            selactor = i;
+            selactorvalid = 1;
+            return;
+        }
+}
+
+static void actorkeys(int s)
+{
+    unsigned char &flags = actflags[s];
+    switch (keycode) {
+    case 'a': flags = static_cast<unsigned char>((flags & ~0x18) | ((flags + 0x08) & 0x18)); break;
+    case 'd': flags ^= 0x80; break;
+    case 'g': flags = static_cast<unsigned char>((flags & ~0x07) | ((flags + 1) & 0x07)); break;
+    case '5': case ',': actparam[s]--; break;
+    case '6': case '.': actparam[s]++; break;
+    case '7': case 'c': case 'q': actweapon[s]--; break;
+    case '8': case 'v': case 'w': actweapon[s]++; break;
+    case 'n': case 'i': actattr[s] = static_cast<unsigned char>((actattr[s] + 1) & 127); break;
+    case 'm': actattr[s] = static_cast<unsigned char>((actattr[s] - 1) & 127); break;
+    default: break;
+    }
+}
+
+static void placeactor(int bx, int by, int fine)
+{
+    for (int i = 0; i < NUMACTORS; i++) {
+        if (acttype[i]) continue;
+        actx[i] = static_cast<unsigned char>(bx);
+        acty[i] = static_cast<unsigned char>(by);
+        actfine[i] = static_cast<unsigned char>(fine);
+        acttype[i] = placetype;
+        actflags[i] = 0;
+        actattr[i] = 0;
+        actweapon[i] = placetype == 1 ? 1 : 0;
+        actparam[i] = placetype == 1 ? 0 : 255;
+        return;
+    }
+}
+
+static void deleteactor(int s)
+{
+    actx[s] = acty[s] = actfine[s] = acttype[s] = 0;
+    actparam[s] = actflags[s] = actweapon[s] = actattr[s] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Doors
+// ---------------------------------------------------------------------------
+static void selectdoor(int bx, int by)
+{
+    seldoorvalid = 0;
+    for (int i = 0; i < NUMDOORS; i++)
+        if (doordest[i] != DOORFREE && doorx[i] == bx && doory[i] == by) {
+            seldoor = i;
+            seldoorvalid = 1;
+            return;
+        }
+}
+
+// Destinations run 0-254; 255 marks a free slot and is stepped over.
+static void stepdest(int s, int delta)
+{
+    int d = (doordest[s] + delta) & 255;
+    if (d == DOORFREE) d = (d + delta) & 255;
+    doordest[s] = static_cast<unsigned char>(d);
+}
+
+static void doorkeys(int bx, int by)
+{
+    if (keycode == 'e') {
+        if (seldoorvalid) {
+            doorx[seldoor] = doory[seldoor] = 0;
+            doordest[seldoor] = DOORFREE;
+            return;
+        }
+        for (int i = 0; i < NUMDOORS; i++)
+            if (doordest[i] == DOORFREE) {
+                doorx[i] = static_cast<unsigned char>(bx);
+                doory[i] = static_cast<unsigned char>(by);
+                doordest[i] = static_cast<unsigned char>(i);
+                return;
+            }
+        return;
+    }
+    if (!seldoorvalid) return;
+    if (keycode == ',' || keycode == '5') stepdest(seldoor, -1);
+    if (keycode == '.' || keycode == '6') stepdest(seldoor, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The mode
+// ---------------------------------------------------------------------------
+void actormode()
+{
+    renderallblocks();
+    for (;;) {
+        frameinput(1);
+        if (keyascii == 27) {
+            editmode = 0;
+            return;
+        }
+        if (keycode == 9) {
+            editmode = editmode >= 4 ? 1 : editmode + 1;
+            return;
+        }
+        scrollkeys();
+        placetypekeys();
+        switch (keycode) {
+        case 286: editmode = 1; return;  // F5
+        case 287: editmode = 2; return;  // F6
+        case 288: editmode = 4; return;  // F7
+        default: break;
+        }
+        mapfilekeys();
+        if (mouseovermap()) {
+            int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
+            int fine = ((mousex & 24) + 4) / 2 + 16 * ((mousey & 24) / 2);
+            selectactor(bx, by);
+            if (selactorvalid) actorkeys(selactor);
+            if (mousebuttons == 1 && placetype) {
+                if (selactorvalid)
+                    actfine[selactor] = static_cast<unsigned char>(fine);
+                else
+                    placeactor(bx, by, fine);
+            }
+            if (mousebuttons == 2 && selactorvalid) deleteactor(selactor);
+            selectdoor(bx, by);
+            doorkeys(bx, by);
+        }
+        drawmapframe();
+    }
+}

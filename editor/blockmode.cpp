@@ -1,0 +1,232 @@
+// levelsmith - mode 1, the char and block editor: zoom grid, status list,
+// colour panel, block view and char sheet; private-char editing of a block.
+#include "level.h"
+#include "modes.h"
+
+#include "rux.h"
+
+unsigned char blockclip[16];
+int colorrepeat;
+
+// ---------------------------------------------------------------------------
+// Private-char editing
+// ---------------------------------------------------------------------------
+int beginprivateedit()
+{
+    renderallblocks();
+    for (int c = PRIVATEFIRST; c < NUMCHARS; c++)
+        if (charinuse[c]) return 0;
+    unsigned char *cells = blockdata + blocknum * 16;
+    for (int k = 0; k < 16; k++) {
+        copychar(cells[k], PRIVATEFIRST + k);
+        cells[k] = static_cast<unsigned char>(PRIVATEFIRST + k);
+    }
+    privateblock = static_cast<unsigned char>(blocknum);
+    privatesavedchar = charnum;
+    charnum = PRIVATEFIRST;
+    privateedit = 1;
+    renderall();
+    return 1;
+}
+
+void endprivateedit()
+{
+    charnum = privatesavedchar;
+    privateedit = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Colour panel
+// ---------------------------------------------------------------------------
+// The colour that row n of the panel shows and steps.
+static unsigned char *panelcolor(int n)
+{
+    switch (n) {
+    case 0: return &zonebg[zonenum];
+    case 1: return &zonemc1[zonenum];
+    case 2: return &zonemc2[zonenum];
+    default: return &charcolor[charnum];
+    }
+}
+
+void colorpanel()
+{
+    if (colorrepeat <= 9) colorrepeat++;
+    int x = mousex, y = mousey;
+    if (!mousebuttons || x < 170 || x > 234 || y < 50 || y > 109 || (y - 50) % 15 > 8) return;
+    int n = (y - 50) / 15;
+    if (x <= 219) {
+        paintcolor = n;
+        return;
+    }
+    if (prevmousebuttons != 0 && colorrepeat < 10) return;
+    unsigned char *c = panelcolor(n);
+    if (mousebuttons & 1) *c = static_cast<unsigned char>((*c + 1) & 15);
+    if (mousebuttons & 2) *c = static_cast<unsigned char>((*c - 1) & 15);
+    renderallchars();
+    renderblock(blocknum);
+    colorrepeat = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+static const char *const panellabels[4] = {"BACK", "MC 1", "MC 2", "CHAR"};
+
+void drawcharinfo()
+{
+    drawzoom();
+    if (!privateedit) {
+        formattext("CHAR %03d", charnum);
+        printtext(textbuffer, 0, 50, 0);
+        formattext("BLOCK %03d", blocknum);
+        printtext(textbuffer, 0, 65, 0);
+        formattext("ZONE %03d", zonenum);
+        printtext(textbuffer, 0, 80, 0);
+        printtext(charcolor[charnum] > 7 ? "MULTICOLOR" : "SINGLECOLOR", 0, 95, 0);
+        formattext("BLOCKS %03d", blocksinuse);
+        printtext(textbuffer, 0, 110, 0);
+    }
+    for (int n = 0; n < 4; n++) {
+        printtext(panellabels[n], 170, 50 + 15 * n, n == paintcolor ? 1 : 0);
+        int colour = n == 3 ? (charcolor[charnum] & 7) : *panelcolor(n);
+        for (int y = 50 + 15 * n; y <= 58 + 15 * n; y++) gfx_line(220, y, 234, y, colour);
+    }
+    int t = 48 + 15 * paintcolor, b = 60 + 15 * paintcolor;
+    gfx_line(218, t, 236, t, 1);
+    gfx_line(236, t, 236, b, 1);
+    gfx_line(236, b, 218, b, 1);
+    gfx_line(218, b, 218, t, 1);
+}
+
+static void drawblockscreen()
+{
+    gfx_fillscreen(BGCOLOR);
+    drawcharinfo();
+    drawblockimage(170, 0, blocknum);
+    if (!privateedit) {
+        drawcharsheet();
+        if (blinkcounter <= 15)
+            gfx_drawsprite(32 + (charnum % 32) * 8, 128 + (charnum / 32) * 8, SPR_FRAME);
+    }
+    gfx_drawsprite(mousex, mousey, SPR_POINTER);
+    gfx_showscreen();
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+// ---------------------------------------------------------------------------
+static void stepblock(int delta)
+{
+    if (privateedit) return;
+    int b = blocknum + delta;
+    if (b < 0 || b > 255) return;
+    blocknum = b;
+    renderallchars();
+    renderblock(blocknum);
+}
+
+// One key of the mode-1 table. Returns 1 when the key switched modes.
+static int blockkey(int key)
+{
+    switch (key) {
+    case 9: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;
+    case 286: editmode = 2; return 1;   // F5
+    case 287: editmode = 3; return 1;   // F6
+    case 288: editmode = 4; return 1;   // F7
+    case 282: loadchars(); break;       // F1
+    case 283: savechars(); break;       // F2
+    case 284: loadblocks(); break;      // F3
+    case 285: saveblocks(); break;      // F4
+    case 290: loadall(); break;         // F9
+    case 291: saveall(); break;         // F10
+    case 'o': optimizechars(); break;
+    case 'u': removeunusedchars(); break;
+    case 'z': stepblock(-1); break;
+    case 'x': stepblock(1); break;
+    case ',': if (charnum > 0) charnum--; break;
+    case '.': if (charnum < 255) charnum++; break;
+    case 'q':
+        for (int i = 0; i < 16; i++) blockclip[i] = blockdata[blocknum * 16 + i];
+        break;
+    case 'w':
+        for (int i = 0; i < 16; i++) blockdata[blocknum * 16 + i] = blockclip[i];
+        renderallchars();
+        renderblock(blocknum);
+        break;
+    case 'p': copychartoclip(); break;
+    case 't': pasteclipchar(); break;
+    case 'c': clearchar(); break;
+    case 'm': togglemulti(); break;
+    case 'r': invertchar(); break;
+    case 'v': swappairs(1, 2); break;
+    case 'b': swappairs(1, 3); break;
+    case 'n': swappairs(2, 3); break;
+    case 276: shiftleft(); break;
+    case 275: shiftright(); break;
+    case 273: rollup(); break;
+    case 274: rolldown(); break;
+    default:
+        if (key >= '1' && key <= '8') toggleinfobit(7 - (key - '1'));
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse: char sheet pick and dropping chars into the block view
+// ---------------------------------------------------------------------------
+static void sheetpick()
+{
+    if (privateedit || !mousebuttons) return;
+    int x = mousex, y = mousey;
+    if (x < 32 || x > 287 || y < 128 || y > 191) return;
+    charnum = static_cast<unsigned char>((x - 32) / 8 + ((y - 128) / 8) * 32);
+}
+
+static void blockdrop()
+{
+    if (privateedit || !mousebuttons) return;
+    int x = mousex, y = mousey;
+    if (x < 170 || x > 201 || y < 0 || y > 31) return;
+    blockdata[blocknum * 16 + (y / 8) * 4 + (x - 170) / 8] = charnum;
+    renderblock(blocknum);
+}
+
+// ---------------------------------------------------------------------------
+// The mode
+// ---------------------------------------------------------------------------
+void blockmode()
+{
+    // Private editing of a block other than the current one (the current
+    // block changed in another mode) is dropped without merging.
+    if (privateedit && privateblock != blocknum) {
+        privateedit = 0;
+        charnum = privatesavedchar;
+    }
+    for (;;) {
+        frameinput(1);
+        if (keyascii == 27) {
+            editmode = 0;
+            return;
+        }
+        if (keyascii == 13) {
+            optimizechars();
+            if (privateedit) {
+                endprivateedit();
+                if (privatefrommap) {
+                    editmode = 2;
+                    return;
+                }
+            } else if (beginprivateedit()) {
+                privatefrommap = 0;
+            }
+        }
+        if (blockkey(keycode)) return;
+        colorpanel();
+        sheetpick();
+        paintpixel();
+        blockdrop();
+        drawblockscreen();
+    }
+}

@@ -1,0 +1,200 @@
+// levelsmith - operations on one char: the zoom grid, pixel painting,
+// whole-char operations, the char clipboard and the info bits.
+#include "level.h"
+#include "modes.h"
+
+#include "rux.h"
+
+unsigned char charclip[8];
+unsigned char charclipcolor;
+
+static unsigned char *charbytes(int n) { return chardata + (n & 255) * 8; }
+
+// After a change of the current char's bytes or colour byte.
+static void refreshchar()
+{
+    renderchar(charnum);
+    renderblock(blocknum);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom grid
+// ---------------------------------------------------------------------------
+static void drawzoomchar(int n, int x0, int y0)
+{
+    const unsigned char *bytes = charbytes(n);
+    int v = charcolor[n];
+    int bg = zonebg[zonenum], mc1 = zonemc1[zonenum], mc2 = zonemc2[zonenum];
+    if (v <= 7) {
+        for (int line = 0; line < 8; line++)
+            for (int col = 0; col < 8; col++) {
+                int c = (bytes[line] >> (7 - col)) & 1 ? v : bg;
+                gfx_drawsprite(x0 + 5 * col, y0 + 5 * line, SPR_SQUARE + c);
+            }
+        return;
+    }
+    const int pair[4] = {bg, mc1, mc2, v - 8};
+    for (int line = 0; line < 8; line++)
+        for (int p = 0; p < 4; p++) {
+            int c = pair[(bytes[line] >> (6 - 2 * p)) & 3];
+            gfx_drawsprite(x0 + 10 * p, y0 + 5 * line, SPR_BAR + c);
+        }
+}
+
+void drawzoom()
+{
+    if (privateedit) {
+        for (int k = 0; k < 16; k++) {
+            int x0 = 40 * (k % 4), y0 = 40 * (k / 4);
+            drawzoomchar(PRIVATEFIRST + k, x0, y0);
+            if (charnum == PRIVATEFIRST + k && blinkcounter <= 15) {
+                gfx_line(x0 - 1, y0 - 1, x0 + 39, y0 - 1, 1);
+                gfx_line(x0 + 39, y0 - 1, x0 + 39, y0 + 39, 1);
+                gfx_line(x0 + 39, y0 + 39, x0 - 1, y0 + 39, 1);
+                gfx_line(x0 - 1, y0 + 39, x0 - 1, y0 - 1, 1);
+            }
+        }
+    } else {
+        drawzoomchar(charnum, 0, 0);
+    }
+    int y = privateedit ? 161 : 41;
+    for (int bit = 7; bit >= 0; bit--) {
+        int set = (charinfo[charnum] >> bit) & 1;
+        gfx_drawsprite((7 - bit) * 4, y, set ? SPR_BITONE : SPR_BITZERO);
+    }
+}
+
+void paintpixel()
+{
+    if (!mousebuttons) return;
+    int x = mousex, y = mousey, col, line;
+    if (privateedit) {
+        if (x < 0 || x > 159 || y < 0 || y > 159) return;
+        charnum = static_cast<unsigned char>(PRIVATEFIRST + (y / 40) * 4 + x / 40);
+        col = (x % 40) / 5;
+        line = (y % 40) / 5;
+    } else {
+        if (x < 0 || x > 39 || y < 0 || y > 39) return;
+        col = x / 5;
+        line = y / 5;
+    }
+    unsigned char &b = charbytes(charnum)[line];
+    if (charcolor[charnum] <= 7) {
+        unsigned char bit = static_cast<unsigned char>(0x80 >> col);
+        if (mousebuttons & 1) b |= bit;
+        if (mousebuttons & 2) b &= static_cast<unsigned char>(~bit);
+    } else {
+        int s = (7 - col) & ~1;
+        unsigned char mask = static_cast<unsigned char>(3 << s);
+        if (mousebuttons & 1) b = static_cast<unsigned char>((b & ~mask) | ((paintcolor & 3) << s));
+        if (mousebuttons & 2) b &= static_cast<unsigned char>(~mask);
+    }
+    refreshchar();
+}
+
+// ---------------------------------------------------------------------------
+// Whole-char operations
+// ---------------------------------------------------------------------------
+void shiftleft()
+{
+    int n = charcolor[charnum] > 7 ? 2 : 1;
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>((bytes[i] << n) | (bytes[i] >> (8 - n)));
+    refreshchar();
+}
+
+void shiftright()
+{
+    int n = charcolor[charnum] > 7 ? 2 : 1;
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>((bytes[i] >> n) | (bytes[i] << (8 - n)));
+    refreshchar();
+}
+
+void rollup()
+{
+    unsigned char *bytes = charbytes(charnum);
+    unsigned char first = bytes[0];
+    for (int i = 0; i < 7; i++) bytes[i] = bytes[i + 1];
+    bytes[7] = first;
+    refreshchar();
+}
+
+void rolldown()
+{
+    unsigned char *bytes = charbytes(charnum);
+    unsigned char last = bytes[7];
+    for (int i = 7; i > 0; i--) bytes[i] = bytes[i - 1];
+    bytes[0] = last;
+    refreshchar();
+}
+
+void invertchar()
+{
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>(~bytes[i]);
+    refreshchar();
+}
+
+void swappairs(int a, int b)
+{
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) {
+        unsigned char v = bytes[i];
+        for (int s = 0; s < 8; s += 2) {
+            int p = (v >> s) & 3;
+            int q = p == a ? b : p == b ? a : p;
+            v = static_cast<unsigned char>((v & ~(3 << s)) | ((q & 3) << s));
+        }
+        bytes[i] = v;
+    }
+    refreshchar();
+}
+
+void clearchar()
+{
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) bytes[i] = 0;
+    charinfo[charnum] = 0;
+    refreshchar();
+}
+
+void togglemulti()
+{
+    charcolor[charnum] ^= 8;
+    refreshchar();
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard, info bits, char copy
+// ---------------------------------------------------------------------------
+void copychartoclip()
+{
+    const unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) charclip[i] = bytes[i];
+    charclipcolor = charcolor[charnum];
+}
+
+void pasteclipchar()
+{
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) bytes[i] = charclip[i];
+    charcolor[charnum] = charclipcolor;
+    refreshchar();
+}
+
+void toggleinfobit(int bit)
+{
+    charinfo[charnum] ^= static_cast<unsigned char>(1 << (bit & 7));
+}
+
+void copychar(int from, int to)
+{
+    from &= 255;
+    to &= 255;
+    const unsigned char *src = charbytes(from);
+    unsigned char *dst = charbytes(to);
+    for (int i = 0; i < 8; i++) dst[i] = src[i];
+    charinfo[to] = charinfo[from];
+    charcolor[to] = charcolor[from];
+}

@@ -1,0 +1,164 @@
+// levelsmith - the level information panel of modes 2-4: the 10 x 5-block map
+// view, the overlays of the current mode and the status lines beneath.
+#include "level.h"
+#include "modes.h"
+
+#include "rux.h"
+
+// ---------------------------------------------------------------------------
+// Map view
+// ---------------------------------------------------------------------------
+static void drawmapview()
+{
+    for (int row = 0; row < VIEWBLOCKSY; row++)
+        for (int col = 0; col < VIEWBLOCKSX; col++)
+            drawblockimage(32 * col, 32 * row, mapblock(scrollx + col, scrolly + row));
+}
+
+static void printline(int x, int y) { printtext(textbuffer, x, y, 0); }
+
+// Map cell under the mouse, also when the mouse is below the view.
+static void printmousecell()
+{
+    formattext("XPOS %03d", scrollx + mousex / 32);
+    printline(0, 165);
+    formattext("YPOS %03d", scrolly + mousey / 32);
+    printline(0, 175);
+}
+
+// ---------------------------------------------------------------------------
+// Mode 2
+// ---------------------------------------------------------------------------
+static void drawmapinfo()
+{
+    printmousecell();
+    formattext("XSIZE %03d", mapsizex);
+    printline(80, 165);
+    formattext("YSIZE %03d", mapsizey);
+    printline(80, 175);
+    formattext("BLOCK %03d", blocknum);
+    printline(200, 175);
+    drawblockimage(288, 160, blocknum);
+}
+
+// ---------------------------------------------------------------------------
+// Mode 4
+// ---------------------------------------------------------------------------
+static int inview(int dx, int dy) { return dx >= 0 && dx < VIEWBLOCKSX && dy >= 0 && dy < VIEWBLOCKSY; }
+
+static void drawzoneinfo()
+{
+    int z = zonenum;
+    int dx = zonex1[z] - scrollx, dy = zoney1[z] - scrolly;
+    if (inview(dx, dy)) {
+        int x = 32 * dx, y = 32 * dy;
+        gfx_line(x, y, x + 31, y, 1);
+        gfx_line(x, y + 1, x + 31, y + 1, 1);
+        gfx_line(x, y, x, y + 31, 1);
+        gfx_line(x + 1, y, x + 1, y + 31, 1);
+    }
+    dx = zonex2[z] - 1 - scrollx;
+    dy = zoney2[z] - 1 - scrolly;
+    if (inview(dx, dy)) {
+        int x = 32 * dx, y = 32 * dy;
+        gfx_line(x + 30, y, x + 30, y + 31, 1);
+        gfx_line(x + 31, y, x + 31, y + 31, 1);
+        gfx_line(x, y + 30, x + 31, y + 30, 1);
+        gfx_line(x, y + 31, x + 31, y + 31, 1);
+    }
+    printmousecell();
+    formattext("ZONE %03d (%02d,%02d)-(%02d,%02d)", z, zonex1[z], zoney1[z], zonex2[z] - 1, zoney2[z] - 1);
+    printline(80, 165);
+    formattext("COLORS %01X %01X %01X", zonebg[z], zonemc1[z], zonemc2[z]);
+    printline(80, 175);
+    formattext("MUSIC %02d-%01d", zonemusic[z] >> 3, zonemusic[z] & 7);
+    printline(80, 185);
+}
+
+// ---------------------------------------------------------------------------
+// Mode 3
+// ---------------------------------------------------------------------------
+static void drawselectedactor()
+{
+    int s = selactor;
+    if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) {
+        printtext(actornames[placetype], 0, 165, 0);
+        return;
+    }
+    if (acttype[s] == 1) {
+        printtext(actornames[1], 0, 165, 0);
+        printtext(weaponnames[actweapon[s]], 0, 175, 0);
+        if (actparam[s] == 0)
+            formattext("PICKUP AMOUNT: DEFAULT");
+        else
+            formattext("PICKUP AMOUNT: %d", actparam[s]);
+        printline(0, 185);
+        return;
+    }
+    // Attributes are 0-127; a loaded byte above that names attribute & 127.
+    int attr = actattr[s] & 127;
+    if (attr)
+        formattext("%s (%s)", actornames[acttype[s]], attrnames[attr]);
+    else
+        formattext("%s", actornames[acttype[s]]);
+    printline(0, 165);
+    if (actparam[s] == 255)
+        formattext("HP: DEF");
+    else
+        formattext("HP: %d", actparam[s]);
+    printline(0, 175);
+    printtext(actflags[s] & 0x80 ? "LEFT" : "RIGHT", 64, 175, 0);
+    printtext(midfieldnames[(actflags[s] >> 3) & 3], 112, 175, 0);
+    printtext(lowfieldnames[actflags[s] & 7], 160, 175, 0);
+    formattext("WEAP: %s", weaponnames[actweapon[s]]);
+    printline(0, 185);
+}
+
+static void drawactorinfo()
+{
+    int actors = 0, doors = 0;
+    for (int i = 0; i < NUMACTORS; i++) {
+        if (!acttype[i]) continue;
+        actors++;
+        int dx = actx[i] - scrollx, dy = acty[i] - scrolly;
+        if (!inview(dx, dy)) continue;
+        int px = 32 * dx + 2 * (actfine[i] & 15), py = 32 * dy + 2 * (actfine[i] >> 4);
+        if (blinkcounter <= 15) gfx_drawsprite(px - 4, py, SPR_FRAME);
+        formattext("A%03d", acttype[i]);
+        printline(px - 20, py + 12);
+        formattext("P%03d", actparam[i]);
+        printline(px - 20, py + 22);
+    }
+    for (int i = 0; i < NUMDOORS; i++) {
+        if (doordest[i] == DOORFREE) continue;
+        doors++;
+        int dx = doorx[i] - scrollx, dy = doory[i] - scrolly;
+        if (!inview(dx, dy)) continue;
+        int x = 32 * dx, y = 32 * dy;
+        printtext("DOOR", x, y, 0);
+        formattext("%03d", i);
+        printline(x, y + 8);
+        printtext("DEST", x, y + 16, 0);
+        formattext("%03d", doordest[i]);
+        printline(x, y + 24);
+    }
+    formattext("ACTOR  %d", placetype);
+    printline(240, 165);
+    formattext("ACTORS %d", actors);
+    printline(240, 175);
+    formattext("DOORS  %d", doors);
+    printline(240, 185);
+    drawselectedactor();
+}
+
+// ---------------------------------------------------------------------------
+void drawinfo()
+{
+    drawmapview();
+    switch (editmode) {
+    case 2: drawmapinfo(); break;
+    case 3: drawactorinfo(); break;
+    case 4: drawzoneinfo(); break;
+    default: break;
+    }
+}

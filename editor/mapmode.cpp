@@ -1,0 +1,116 @@
+// levelsmith - mode 2, the map: scrolling, painting blocks, picking them,
+// growing and shrinking the map, and handing a block over to private-char
+// editing in mode 1. Also the frame pieces that modes 2-4 share.
+#include "level.h"
+#include "modes.h"
+
+#include "rux.h"
+
+// ---------------------------------------------------------------------------
+// Shared by modes 2-4
+// ---------------------------------------------------------------------------
+int mouseovermap() { return mousex >= 0 && mousex <= 319 && mousey >= 0 && mousey <= 159; }
+
+void scrollkeys()
+{
+    switch (keycode) {
+    case 276: scrollx--; break;
+    case 275: scrollx++; break;
+    case 273: scrolly--; break;
+    case 274: scrolly++; break;
+    default: break;
+    }
+    clampscroll();
+}
+
+void mapfilekeys()
+{
+    switch (keycode) {
+    case 282: loadmap(); break;  // F1
+    case 283: savemap(); break;  // F2
+    case 290: loadall(); break;  // F9
+    case 291: saveall(); break;  // F10
+    default: break;
+    }
+}
+
+void drawmapframe()
+{
+    gfx_fillscreen(BGCOLOR);
+    drawinfo();
+    gfx_drawsprite(mousex, mousey, SPR_POINTER);
+    gfx_showscreen();
+}
+
+// ---------------------------------------------------------------------------
+// Block and size keys
+// ---------------------------------------------------------------------------
+static void mapsizekeys()
+{
+    switch (keycode) {
+    case 'z': if (blocknum > 0) blocknum--; break;
+    case 'x': if (blocknum < 255) blocknum++; break;
+    case 'i': if (mapsizey > 6) mapsizey--; break;
+    case 'j': if (mapsizex > 10) mapsizex--; break;
+    case 'm':
+        if (mapsizey < MAPMAXY) {
+            mapsizey++;
+            for (int c = 0; c < mapsizex; c++) mapdata[(mapsizey - 1) * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);
+        }
+        break;
+    case 'k':
+        if (mapsizex < MAPMAXX) {
+            mapsizex++;
+            for (int r = 0; r < mapsizey; r++) mapdata[r * MAPSTRIDE + mapsizex - 1] = static_cast<unsigned char>(blocknum);
+        }
+        break;
+    default: break;
+    }
+}
+
+// Return: the current block gets private chars and mode 1 edits it.
+static int handover()
+{
+    optimizechars();
+    if (!beginprivateedit()) return 0;
+    privatefrommap = 1;
+    editmode = 1;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The mode
+// ---------------------------------------------------------------------------
+void mapmode()
+{
+    renderallblocks();
+    for (;;) {
+        frameinput(0);
+        if (keyascii == 27) {
+            editmode = 0;
+            return;
+        }
+        if (keycode == 9) {
+            editmode = editmode >= 4 ? 1 : editmode + 1;
+            return;
+        }
+        scrollkeys();
+        switch (keycode) {
+        case 286: editmode = 1; return;  // F5
+        case 287: editmode = 3; return;  // F6
+        case 288: editmode = 4; return;  // F7
+        default: break;
+        }
+        mapsizekeys();
+        if (keycode == 'g' || keyascii == 13) {
+            if (mouseovermap()) blocknum = mapblock(scrollx + mousex / 32, scrolly + mousey / 32);
+            if (keyascii == 13 && handover()) return;
+        }
+        mapfilekeys();
+        if (mousebuttons && mouseovermap()) {
+            int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
+            if (c < MAPMAXX && r < MAPMAXY) mapdata[r * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);
+        }
+        drawmapframe();
+    }
+}

@@ -1,0 +1,57 @@
+// levelsmith - mode 4, zones: choosing the current zone (whose colours every
+// char and block image is drawn in), its music and its two corners.
+#include "level.h"
+#include "modes.h"
+
+#include "rux.h"
+
+static void zonekeys(int z)
+{
+    switch (keycode) {
+    case '1': case 'z': zonenum = (zonenum - 1) & 15; renderall(); break;
+    case '2': case 'x': zonenum = (zonenum + 1) & 15; renderall(); break;
+    case 'n': zonemusic[z]--; break;
+    case 'm': zonemusic[z]++; break;
+    case 'v': zonemusic[z] = static_cast<unsigned char>(zonemusic[z] - 8); break;
+    case 'b': zonemusic[z] = static_cast<unsigned char>(zonemusic[z] + 8); break;
+    default: break;
+    }
+}
+
+void zonemode()
+{
+    renderallblocks();
+    for (;;) {
+        frameinput(1);
+        if (keyascii == 27) {
+            editmode = 0;
+            return;
+        }
+        if (keycode == 9) {
+            editmode = editmode >= 4 ? 1 : editmode + 1;
+            return;
+        }
+        scrollkeys();
+        zonekeys(zonenum);
+        switch (keycode) {
+        case 286: editmode = 1; return;  // F5
+        case 287: editmode = 3; return;  // F6
+        case 288: editmode = 2; return;  // F7
+        default: break;
+        }
+        mapfilekeys();
+        if (mouseovermap()) {
+            int z = zonenum;
+            int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
+            if (mousebuttons == 1 || keycode == 'k') {
+                zonex1[z] = static_cast<unsigned char>(bx);
+                zoney1[z] = static_cast<unsigned char>(by);
+            }
+            if (mousebuttons == 2 || keycode == 'l') {
+                zonex2[z] = static_cast<unsigned char>(bx + 1);
+                zoney2[z] = static_cast<unsigned char>(by + 1);
+            }
+        }
+        drawmapframe();
+    }
+}
