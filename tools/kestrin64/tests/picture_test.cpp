@@ -4,6 +4,8 @@
 #include "picture.h"
 #include "testsupport.h"
 
+#include <random>
+
 namespace {
 
 std::vector<unsigned char> bytes(const std::string &s)
@@ -259,6 +261,49 @@ TEST(kestrin64_iff, broken_and_hostile_files_are_refused)
         EXPECT_FALSE(loadpicture(bytes(c.file), got));
         EXPECT_TRUE(got.pixels.empty());
     }
+}
+
+TEST(kestrin64_iff, damaged_copies_of_good_files_stay_inside_their_buffers)
+{
+    // Thousands of copies of good files with bytes changed, inserted or
+    // cut off: each either loads as a whole picture or is refused. The
+    // sanitizer build shows any read or write outside a buffer.
+    indexpicture p = noisepicture(37, 9, 16, 3);
+    for (int x = 0; x < 37; x++)
+        p.at(x, 2) = 5;
+    std::string mask(6, '\xff');
+    std::string raw = chunkybody(p), packedrows;
+    for (int y = 0; y < 9; y++)
+        packedrows += byterun1(raw.substr((size_t)y * 37, 37));
+    const std::string seeds[] = {
+        iffform("ILBM", iffchunk("ANNO", "abc") + iffchunk("BMHD", bmhddata({37, 9, 4, 0, 0})) +
+                            iffchunk("BODY", planarbody(p, 4))),
+        iffform("ILBM", iffchunk("BMHD", bmhddata({37, 9, 4, 1, 1})) + iffchunk("BODY", byterun1(planarbody(p, 4, &mask)))),
+        iffform("PBM ", iffchunk("BMHD", bmhddata({37, 9, 8, 0, 1})) + iffchunk("BODY", packedrows)),
+    };
+    std::mt19937 rng(1);
+    int loaded = 0;
+    for (int i = 0; i < 20000; i++) {
+        std::string f = seeds[i % 3];
+        for (int k = 1 + (int)(rng() % 6); k > 0 && !f.empty(); k--) {
+            size_t at = rng() % f.size();
+            switch (rng() % 4) {
+            case 0: f[at] = (char)rng(); break;
+            case 1: f.resize(at); break;
+            case 2: f[at] = (char)(f[at] ^ (1 << (rng() % 8))); break;
+            default: f.insert(at, 1, (char)rng()); break;
+            }
+        }
+        picture got;
+        if (loadpicture(bytes(f), got)) {
+            loaded++;
+            ASSERT_EQ(got.pixels.size(), (size_t)got.width * (size_t)got.height);
+        } else {
+            ASSERT_TRUE(got.pixels.empty());
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_LT(loaded, 20000);
 }
 
 }  // namespace
