@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -87,6 +88,11 @@ struct LevelCase {
     std::vector<short> left, right;
 };
 
+void PrintTo(const LevelCase &c, std::ostream *os)
+{
+    *os << "volume" << c.volume << "_master" << c.master << "_pan" << c.pan;
+}
+
 class MixLevel : public Mix, public ::testing::WithParamInterface<LevelCase> {};
 
 const std::vector<int> levelvalues = {100, -128, 127, 1, -1};
@@ -133,6 +139,11 @@ struct RateCase {
     std::vector<int> played;  // values expected frame by frame, then silence
 };
 
+void PrintTo(const RateCase &c, std::ostream *os)
+{
+    *os << "rate" << c.rate;
+}
+
 class MixRate : public Mix, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(MixRate, StepsThroughTheSampleAtItsRate)
@@ -165,6 +176,11 @@ struct LoopCase {
     bool ends;
 };
 
+void PrintTo(const LoopCase &c, std::ostream *os)
+{
+    for (const char *p = c.what; *p; p++) *os << (*p == ' ' ? '_' : *p);
+}
+
 class MixLoop : public Mix, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(MixLoop, LoopsOrEndsAsTheFlagsSay)
@@ -190,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, MixLoop, ::testing::Values(
              {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
     LoopCase{"loop from the middle", {1, 2, 3, 4, 5}, 2, 5, SND_PLAY | SND_LOOP, 44100,
              {1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5}, false},
-    LoopCase{"end before the data's end", {1, 2, 3, 4, 5}, 1, 3, SND_PLAY | SND_LOOP, 44100,
+    LoopCase{"end before the data end", {1, 2, 3, 4, 5}, 1, 3, SND_PLAY | SND_LOOP, 44100,
              {1, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2}, false},
     LoopCase{"loop stepping over its end", {1, 2, 3, 4, 5}, 1, 5, SND_PLAY | SND_LOOP, 88200,
              {1, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3}, false},

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -71,6 +72,11 @@ struct RawCase {
     long loopoffset, endoffset;
     int playflags;
 };
+
+void PrintTo(const RawCase &c, std::ostream *os)
+{
+    *os << "loop" << c.loopstart << "_end" << c.end << "_flags" << c.flags;
+}
 
 class SmpRaw : public ::testing::TestWithParam<RawCase> {};
 
@@ -246,6 +252,12 @@ struct VolumeCase {
     int arg;
     std::vector<int> expected;  // master volume of channels 0-7 afterwards
 };
+
+void PrintTo(const VolumeCase &c, std::ostream *os)
+{
+    const char *names[] = {"master", "music", "sfx", "preventdistortion"};
+    *os << names[c.call] << c.arg;
+}
 
 class SmpVolume : public Smp, public ::testing::WithParamInterface<VolumeCase> {};
 
