@@ -6,6 +6,8 @@
 # should stay about the same down each column of sizes.
 #
 #   tools/kestrin64/measure-scaling.sh path/to/kestrin64
+#
+# Needs netpbm and python3 (for the hand-made files).
 set -e
 tool=$(realpath "${1:?usage: $0 path/to/kestrin64}")
 work=$(mktemp -d)
@@ -29,8 +31,8 @@ timeit() {
 report() {
     size=$(stat -c %s "$2")
     ns=$(timeit "$2")
-    printf '%-28s %10d bytes %8d us %8.2f ns/byte\n' "$1" "$size" $((ns / 1000)) \
-        "$(echo "$ns / $size" | bc -l)"
+    awk -v name="$1" -v size="$size" -v ns="$ns" \
+        'BEGIN { printf "%-28s %10d bytes %8d us %8.2f ns/byte\n", name, size, ns / 1000, ns / size }'
 }
 
 # A packed 1-plane ILBM whose body is nothing but runs of 128: the most
