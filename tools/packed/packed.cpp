@@ -36,8 +36,9 @@ writeresult writefile(const char* name, const unsigned char* prefix, std::size_t
 {
     std::FILE* f = std::fopen(name, "wb");
     if (!f) return write_noopen;
-    bool ok = std::fwrite(prefix, 1, prefixsize, f) == prefixsize;
-    ok = ok && std::fwrite(body, 1, bodysize, f) == bodysize;
+    // fwrite may not be given a null buffer, even for no bytes.
+    bool ok = prefixsize == 0 || std::fwrite(prefix, 1, prefixsize, f) == prefixsize;
+    ok = ok && (bodysize == 0 || std::fwrite(body, 1, bodysize, f) == bodysize);
     // The close flushes the buffer; its failure means lost data too.
     if (std::fclose(f) != 0) ok = false;
     return ok ? write_ok : write_failed;

@@ -1,0 +1,450 @@
+// The self-extracting programs built by crunchstub, dasm and depack.s, run
+// in the sim65 6502 simulator: the unpacked memory must equal the program
+// byte for byte, the depacker may touch only its own memory, and it must
+// refuse, untouched, what cannot be unpacked safely.
+#include "harness.h"
+#include "packed.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+// First address of the packed data as loaded, behind the BASIC line.
+constexpr unsigned packedat = 0x0810;
+// sim65 loads nothing at or above this address.
+constexpr unsigned simtop = 0xfff4;
+
+bytes packof(const bytes& data)
+{
+    bytes s;
+    packed::pack(data.data(), data.size(), s, nullptr);
+    return s;
+}
+
+//---------------------------------------------------------------------------
+// Where the packed data can safely be read from
+//---------------------------------------------------------------------------
+
+// True when unpacking the stream read from address from to loadadr never
+// writes a byte over a packed byte that has not been read yet.
+bool safefrom(const bytes& s, unsigned loadadr, unsigned long from)
+{
+    unsigned long o = 0, i = 0;
+    auto write = [&]() { return loadadr + o < from + i || loadadr + o >= from + s.size(); };
+    while (i < s.size()) {
+        unsigned f = s[i++];
+        if (i == s.size()) break;
+        for (int bit = 0; bit < 8 && i < s.size(); bit++) {
+            if (!(f & (1u << bit))) {
+                i++;
+                if (!write()) return false;
+                o++;
+            } else {
+                unsigned len = s[i + 1];
+                i += 2;
+                for (unsigned k = 0; k < len; k++, o++)
+                    if (!write()) return false;
+            }
+        }
+    }
+    return true;
+}
+
+enum placement { inplace, fromtop, nofit };
+
+placement placementof(const bytes& s, unsigned loadadr)
+{
+    if (safefrom(s, loadadr, packedat)) return inplace;
+    if (safefrom(s, loadadr, 0x10000 - s.size())) return fromtop;
+    return nofit;
+}
+
+//---------------------------------------------------------------------------
+// Building and running a self-extracting program
+//---------------------------------------------------------------------------
+
+struct runresult {
+    int status = -1;           // sim65's exit status: 0 done, 16 out of memory
+    bytes memory;              // $0000-$fff3 after the start address was reached
+    unsigned char flags = 0;   // processor status at the start address
+    unsigned char port = 0;    // $01 at the start address
+    unsigned char sp = 0;      // stack pointer at the start address
+    long cycles = 0;
+    unsigned sfxend = 0;       // one past the self-extracting program as loaded
+    unsigned harness = 0;      // harness block address
+    std::string log;
+};
+
+std::string hex4(unsigned v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%04x", v);
+    return b;
+}
+
+// The test's own code: at H a report routine (the start address given to
+// crunchstub) that writes the processor status, $01, the stack pointer and
+// then all memory to standard output through sim65's write call; at H+$80
+// the start: stack, memory configuration, interrupt flag, the BASIC error
+// vector, then the SYS into the self-extracting program.
+std::string harnesssource(unsigned h, bool irqoff)
+{
+    std::string s =
+        "        processor 6502\n"
+        "        org $" + hex4(h) + "\n"
+        "report  php\n"
+        "        pla\n"
+        "        sta status\n"
+        "        lda $01\n"
+        "        sta status+1\n"
+        "        tsx\n"
+        "        stx status+2\n"
+        "        lda #<params\n"
+        "        sta $f0\n"
+        "        lda #>params\n"
+        "        sta $f1\n"
+        "        lda #<status\n"
+        "        sta params\n"
+        "        lda #>status\n"
+        "        sta params+1\n"
+        "        lda #1\n"
+        "        sta params+2\n"
+        "        lda #0\n"
+        "        sta params+3\n"
+        "        lda #3\n"
+        "        ldx #0\n"
+        "        jsr $fff7\n"
+        "        lda #<params\n"
+        "        sta $f0\n"
+        "        lda #>params\n"
+        "        sta $f1\n"
+        "        lda #0\n"
+        "        sta params\n"
+        "        sta params+1\n"
+        "        lda #$f4\n"
+        "        ldx #$ff\n"
+        "        jsr $fff7\n"
+        "        lda #0\n"
+        "        jmp $fff9\n"
+        "fail    txa\n"
+        "        jmp $fff9\n"
+        "status  ds 3\n"
+        "params  ds 4\n"
+        "        org $" + hex4(h + 0x80) + "\n"
+        "start   ldx #$ff\n"
+        "        txs\n"
+        "        lda #$37\n"
+        "        sta $01\n"
+        "        lda #<fail\n"
+        "        sta $0300\n"
+        "        lda #>fail\n"
+        "        sta $0301\n" +
+        std::string(irqoff ? "        sei\n" : "        cli\n") +
+        "        jsr $080d\n"
+        "        lda #3\n"
+        "        jmp $fff9\n";
+    return s;
+}
+
+bool overlaps(unsigned a0, unsigned a1, unsigned b0, unsigned b1) { return a0 < b1 && b0 < a1; }
+
+// A 256-byte block for the harness clear of everything the run may write.
+unsigned harnessblock(unsigned loadadr, size_t size, size_t packlen)
+{
+    for (unsigned h = 0x0200; h + 0x100 <= simtop; h += 0x100) {
+        if (h == 0x0300) continue;  // the BASIC error vector lives there
+        if (overlaps(h, h + 0x100, loadadr, unsigned(loadadr + size))) continue;
+        if (overlaps(h, h + 0x100, 0x0801, unsigned(packedat + packlen + 0x200))) continue;
+        if (overlaps(h, h + 0x100, unsigned(0x10000 - packlen), 0x10000)) continue;
+        return h;
+    }
+    return 0;
+}
+
+const char* depacksource() { return DEPACK_S; }
+
+// Packs prg with crunchstub into a self-extracting program, and runs it in
+// sim65 with the harness. Leaves its files in the current folder.
+runresult crunchandrun(const bytes& prg, bool irqoff = false)
+{
+    runresult r;
+    unsigned loadadr = prg[0] | (prg[1] << 8);
+    bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
+    r.harness = harnessblock(loadadr, prg.size() - 2, stream.size());
+    if (r.harness == 0) {
+        r.log = "no room for the harness";
+        return r;
+    }
+    std::filesystem::copy_file(depacksource(), "depack.s", std::filesystem::copy_options::overwrite_existing);
+    writebytes("in.prg", prg);
+    int rc = runprogram({CRUNCHSTUB, "in.prg", "out.prg", hex4(r.harness)}, "crunch.txt");
+    if (rc != 0) {
+        r.log = "crunchstub failed: " + std::to_string(rc);
+        return r;
+    }
+    bytes sfx = readbytes("out.prg");
+    {
+        std::string src = harnesssource(r.harness, irqoff);
+        writebytes("harness.s", bytes(src.begin(), src.end()));
+    }
+    if (runprogram({"dasm", "harness.s", "-f3", "-oharness.bin"}, "dasm.txt") != 0) {
+        r.log = "harness did not assemble";
+        return r;
+    }
+    bytes harness = readbytes("harness.bin");
+
+    // Memory image for sim65: the self-extracting program at $0801 as a
+    // BASIC load puts it, and the harness.
+    if (sfx.size() < 2 || sfx[0] != 0x01 || sfx[1] != 0x08) {
+        r.log = "self-extracting program does not load at $0801";
+        return r;
+    }
+    r.sfxend = unsigned(0x0801 + sfx.size() - 2);
+    bytes mem(0x10000, 0xff);  // sim65's memory before loading
+    std::copy(sfx.begin() + 2, sfx.end(), mem.begin() + 0x0801);
+    std::copy(harness.begin(), harness.end(), mem.begin() + r.harness);
+    unsigned lo = std::min(0x0801u, r.harness);
+    unsigned hi = std::max(r.sfxend, unsigned(r.harness + harness.size()));
+    if (hi > simtop) {
+        r.log = "image reaches sim65's call addresses";
+        return r;
+    }
+    unsigned start = r.harness + 0x80;
+    // sim65's header: magic, version 2, 6502, parameter stack pointer in
+    // zero page, load address, start address.
+    const unsigned char header[12] = {'s', 'i', 'm', '6', '5', 2, 0, 0xf0,
+                                      (unsigned char)(lo & 255), (unsigned char)(lo >> 8),
+                                      (unsigned char)(start & 255), (unsigned char)(start >> 8)};
+    bytes image(sizeof header + (hi - lo));
+    std::copy(header, header + sizeof header, image.begin());
+    std::copy(mem.begin() + lo, mem.begin() + hi, image.begin() + sizeof header);
+    writebytes("run.sim", image);
+
+    r.status = runprogram({"sim65", "-c", "run.sim"}, "sim.txt");
+    bytes out = readbytes("sim.txt");
+    if (r.status == 0) {
+        if (out.size() < 3 + simtop) {
+            r.log = "short memory dump";
+            r.status = -2;
+            return r;
+        }
+        r.flags = out[0];
+        r.port = out[1];
+        r.sp = out[2];
+        r.memory.assign(out.begin() + 3, out.begin() + 3 + simtop);
+        out.erase(out.begin(), out.begin() + 3 + simtop);
+    }
+    std::string tail(out.begin(), out.end());
+    r.cycles = std::atol(tail.c_str());
+    // The initial image, kept for the comparison of untouched memory.
+    r.log = std::string(reinterpret_cast<const char*>(mem.data()), mem.size());
+    return r;
+}
+
+// Checks a finished run: program bytes, restored state, untouched memory.
+void checkrun(const runresult& r, const bytes& prg, bool irqoff = false)
+{
+    ASSERT_EQ(r.status, 0) << (r.log.size() < 100 ? r.log : "");
+    unsigned loadadr = prg[0] | (prg[1] << 8);
+    size_t n = prg.size() - 2;
+    ASSERT_LE(loadadr + n, simtop) << "program reaches sim65's call addresses";
+    EXPECT_TRUE(std::equal(prg.begin() + 2, prg.end(), r.memory.begin() + loadadr)) << "unpacked bytes differ";
+    EXPECT_EQ(r.port, 0x37) << "memory configuration not restored";
+    EXPECT_EQ((r.flags & 0x04) != 0, irqoff) << "interrupt flag not restored";
+    EXPECT_EQ(r.sp, 0xfd) << "stack not balanced";
+
+    // Memory outside the program and the depacker's own may not change.
+    bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
+    placement p = placementof(stream, loadadr);
+    const bytes before(r.log.begin(), r.log.end());
+    unsigned changed = 0, first = 0;
+    for (unsigned a = 0; a < simtop; a++) {
+        bool allowed = (a >= 0x01 && a <= 0x02) || a == 0xf0 || a == 0xf1 ||
+                       (a >= 0x0100 && a < 0x0200) || a == 0x0300 || a == 0x0301 ||
+                       (a >= 0x0801 && a < r.sfxend) || (a >= r.harness && a < r.harness + 0x100) ||
+                       (a >= loadadr && a < loadadr + n) ||
+                       (p == fromtop && a >= 0x10000 - stream.size());
+        if (!allowed && r.memory[a] != before[a]) {
+            if (changed++ == 0) first = a;
+        }
+    }
+    EXPECT_EQ(changed, 0u) << "memory changed outside the depacker's, first at $" << hex4(first);
+}
+
+bytes program(unsigned loadadr, const bytes& body)
+{
+    bytes p = {(unsigned char)(loadadr & 255), (unsigned char)(loadadr >> 8)};
+    p.insert(p.end(), body.begin(), body.end());
+    return p;
+}
+
+bytes randombytes(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    bytes b(n);
+    for (auto& x : b) x = (unsigned char)rng();
+    return b;
+}
+
+bytes runs(size_t n, size_t runlength)
+{
+    bytes b(n);
+    for (size_t k = 0; k < n; k++) b[k] = (unsigned char)((k / runlength) * 37);
+    return b;
+}
+
+// Code-like bytes: a small alphabet with short repeats.
+bytes codelike(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    static const unsigned char ops[] = {0xa9, 0x8d, 0xad, 0x20, 0x60, 0xd0, 0xe8, 0xc8, 0x85, 0xa5, 0x4c};
+    bytes b(n);
+    for (size_t k = 0; k < n; k++)
+        b[k] = (k % 3 == 0) ? ops[rng() % 11] : (k % 3 == 1 ? (unsigned char)(rng() % 48) : (unsigned char)(0x08 + rng() % 4));
+    return b;
+}
+
+bytes concat(bytes a, const bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+//---------------------------------------------------------------------------
+// Synthetic programs
+//---------------------------------------------------------------------------
+
+struct depackcase {
+    const char* name;
+    bytes prg;
+    placement where;  // where the depacker must read the packed data from
+    bool irqoff;
+};
+
+TEST(Depacker, SyntheticPrograms)
+{
+    const depackcase cases[] = {
+        {"300 equal bytes over the depacker", program(0x0801, bytes(300, 'A')), fromtop, false},
+        {"interrupts off at the start stay off", program(0x0801, bytes(300, 'A')), fromtop, true},
+        {"one byte", program(0x1000, {0x42}), inplace, false},
+        {"empty program", program(0x1000, {}), inplace, false},
+        {"incompressible 8 KB over the depacker", program(0x0801, randombytes(8192, 1)), inplace, false},
+        {"long runs, 30 KB", program(0x0801, runs(30000, 1000)), fromtop, false},
+        {"code-like 20 KB at $1000", program(0x1000, codelike(20000, 2)), fromtop, false},
+        {"above the packed data at $c000", program(0xc000, codelike(8000, 3)), inplace, false},
+        {"below and over the depacker at $0400", program(0x0400, runs(10000, 100)), fromtop, false},
+        {"inside the packed data at $0900", program(0x0900, codelike(12000, 5)), fromtop, false},
+        {"start inside the depacker's code", program(0x0a00, concat(runs(3000, 50), randombytes(3000, 6))), fromtop, false},
+        {"compressible head, incompressible tail", program(0x2000, concat(runs(20000, 400), randombytes(8000, 7))), fromtop, false},
+        {"up to $fff3 from $8000", program(0x8000, runs(simtop - 0x8000, 90)), inplace, false},
+        {"runs from $0801 to $fff3", program(0x0801, runs(simtop - 0x0801, 200)), fromtop, false},
+    };
+    for (const depackcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tempfolder dir;
+        bytes stream = packof(bytes(c.prg.begin() + 2, c.prg.end()));
+        unsigned loadadr = c.prg[0] | (c.prg[1] << 8);
+        ASSERT_EQ(placementof(stream, loadadr), c.where) << "fixture does not test what it says";
+        runresult r = crunchandrun(c.prg, c.irqoff);
+        checkrun(r, c.prg, c.irqoff);
+    }
+}
+
+// The largest program of a kind that still fits, and one byte more that
+// does not: the depacker must unpack the first exactly and refuse the
+// second with ?OUT OF MEMORY before touching anything.
+TEST(Depacker, LargestProgramThatFits)
+{
+    bytes body = concat(codelike(30000, 8), concat(runs(20000, 300), randombytes(14000, 9)));
+    auto fits = [&](size_t n) {
+        return placementof(packof(bytes(body.begin(), body.begin() + long(n))), 0x0801) != nofit;
+    };
+    size_t lo = 1000, hi = body.size();
+    ASSERT_TRUE(fits(lo));
+    ASSERT_FALSE(fits(hi));
+    while (hi - lo > 1) {
+        size_t mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    {
+        SCOPED_TRACE("largest that fits: " + std::to_string(lo) + " bytes");
+        tempfolder dir;
+        bytes prg = program(0x0801, bytes(body.begin(), body.begin() + long(lo)));
+        checkrun(crunchandrun(prg), prg);
+    }
+    {
+        SCOPED_TRACE("one byte more: " + std::to_string(hi) + " bytes");
+        tempfolder dir;
+        bytes prg = program(0x0801, bytes(body.begin(), body.begin() + long(hi)));
+        runresult r = crunchandrun(prg);
+        EXPECT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
+    }
+}
+
+//---------------------------------------------------------------------------
+// Real C64 programs compiled from cc65's sample programs
+//---------------------------------------------------------------------------
+
+TEST(Depacker, RealPrograms)
+{
+    const char* samples[] = {"ascii", "enumdevdir", "fire", "gunzip65", "hello", "mandelbrot",
+                             "mousedemo", "nachtm", "plasma", "sieve", "tgidemo"};
+    double totalcycles = 0, totalbytes = 0;
+    int built = 0;
+    for (const char* name : samples) {
+        SCOPED_TRACE(name);
+        tempfolder dir;
+        std::string src = std::string(CC65_SAMPLES) + "/" + name + ".c";
+        if (!std::filesystem::exists(src)) continue;
+        std::filesystem::copy_file(src, std::string(name) + ".c");
+        if (runprogram({"cl65", "-t", "c64", "-O", "-o", "prog.prg", std::string(name) + ".c"}, "cl65.txt") != 0)
+            continue;
+        built++;
+        bytes prg = readbytes("prog.prg");
+        ASSERT_GT(prg.size(), 2u);
+
+        // squeezer then unsqueezer restore the file exactly.
+        ASSERT_EQ(runprogram({SQUEEZER, "prog.prg", "prog.pk"}, ""), 0);
+        ASSERT_EQ(runprogram({UNSQUEEZER, "prog.pk", "prog.back"}, ""), 0);
+        EXPECT_EQ(readbytes("prog.back"), prg);
+
+        runresult r = crunchandrun(prg);
+        checkrun(r, prg);
+        // packed.bin is exactly what squeezer writes, without load address.
+        bytes pk = readbytes("prog.pk");
+        EXPECT_EQ(readbytes("packed.bin"), bytes(pk.begin() + 2, pk.end()));
+
+        double n = double(prg.size() - 2);
+        std::printf("  %-11s %6.0f bytes -> %6zu packed, %8ld cycles, %5.1f cycles/byte\n", name, n,
+                    pk.size() - 2, r.cycles, double(r.cycles) / n);
+        totalcycles += double(r.cycles);
+        totalbytes += n;
+    }
+    ASSERT_GE(built, 5) << "too few sample programs compiled";
+    std::printf("  average over %d programs: %.1f cycles per unpacked byte\n", built, totalcycles / totalbytes);
+}
+
+// The same corpus of synthetic files survives squeezer and unsqueezer.
+TEST(RoundTrip, SyntheticFilesThroughThePrograms)
+{
+    const bytes files[] = {
+        program(0x0801, bytes(300, 'A')), program(0x1000, {0x42}), program(0x0801, randombytes(65534, 11)),
+        program(0x0801, runs(65534, 700)), program(0x0400, codelike(40000, 12)),
+    };
+    for (const bytes& f : files) {
+        tempfolder dir;
+        writebytes("f.prg", f);
+        ASSERT_EQ(runprogram({SQUEEZER, "f.prg", "f.pk"}, ""), 0);
+        ASSERT_EQ(runprogram({UNSQUEEZER, "f.pk", "f.back"}, ""), 0);
+        EXPECT_EQ(readbytes("f.back"), f) << f.size();
+    }
+}
