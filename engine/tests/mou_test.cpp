@@ -1,0 +1,77 @@
+// Mouse: position in virtual-screen pixels, summed motion and buttons, fed
+// through SDL's own event queue.
+#include "testsdl.h"
+
+namespace {
+
+class Mou : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsdl_start();
+        win_fullscreen = 0;
+        testsdl_clearinput();
+        mou_init();
+    }
+    void TearDown() override { mou_uninit(); }
+};
+
+TEST_F(Mou, PositionIsScaledToTheVirtualScreen)
+{
+    struct Case {
+        int w, h, flags;
+        int wx, wy, x, y;
+    } cases[] = {
+        {320, 200, 2, 639, 399, 319, 199}, {320, 200, 2, 0, 0, 0, 0},
+        {320, 200, 2, 1, 1, 0, 0},         {320, 200, 1, 333, 77, 166, 38},
+        {320, 200, 0, 319, 199, 319, 199}, {330, 200, 0, 100, 50, 100, 50},
+        {320, 200, 2, 65535, 65535, 32767, 32767},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(gfx_init(c.w, c.h, 70, c.flags), 1);
+        testsdl_motion(c.wx, c.wy, 0, 0);
+        win_checkmessages();
+        int x = -1, y = -1;
+        mou_getpos(&x, &y);
+        EXPECT_EQ(x, c.x) << c.wx << "," << c.wy << " mode " << c.flags;
+        EXPECT_EQ(y, c.y) << c.wx << "," << c.wy << " mode " << c.flags;
+    }
+    gfx_uninit();   // without a screen the window position comes back
+    int x = -1, y = -1;
+    mou_getpos(&x, &y);
+    EXPECT_EQ(x, 65535);
+    EXPECT_EQ(y, 65535);
+}
+
+TEST_F(Mou, MotionIsSummedUntilRead)
+{
+    testsdl_motion(10, 10, 4, -3);
+    testsdl_motion(12, 8, 2, -2);
+    win_checkmessages();
+    testsdl_motion(9, 9, -3, 1);
+    win_checkmessages();
+    int dx = 0, dy = 0;
+    mou_getmove(&dx, &dy);
+    EXPECT_EQ(dx, 3);
+    EXPECT_EQ(dy, -4);
+    mou_getmove(&dx, &dy);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+}
+
+TEST_F(Mou, ButtonsAreHeldUntilReleasedAndInitClearsThem)
+{
+    testsdl_button(SDL_BUTTON_LEFT, true);
+    testsdl_button(SDL_BUTTON_MIDDLE, true);
+    win_checkmessages();
+    EXPECT_EQ(mou_getbuttons(), 5);
+    EXPECT_EQ(mou_getbuttons(), 5);   // reading consumes nothing
+    testsdl_button(SDL_BUTTON_LEFT, false);
+    testsdl_button(SDL_BUTTON_RIGHT, true);
+    win_checkmessages();
+    EXPECT_EQ(mou_getbuttons(), 6);
+    mou_init();
+    EXPECT_EQ(mou_getbuttons(), 0);
+}
+
+}  // namespace
