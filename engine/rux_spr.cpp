@@ -350,6 +350,8 @@ static void tile_drawraw(long long x0, long long y0, unsigned offset)
     if (offset > tile_data.size() || bytes > tile_data.size() - offset) return;
     long long left = std::max<long long>(x0, gfx_clipleft), right = std::min<long long>(x0 + tile_xsize, gfx_clipright);
     long long top = std::max<long long>(y0, gfx_cliptop), bottom = std::min<long long>(y0 + tile_ysize, gfx_clipbottom);
+    // A tile zero pixels wide has no bytes to copy (and may have no data at all).
+    if (left >= right) return;
     for (long long y = top; y < bottom; y++) {
         const unsigned char *src = tile_data.data() + offset + (y - y0) * tile_xsize + (left - x0);
         memcpy(gfx_vbuffer + (size_t)y * (size_t)gfx_virtualxsize + left, src, (size_t)(right - left));
