@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds everything twice (plain, then with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both;
+# then runs the sound tests, whose mixer shares its channels with SDL's audio
+# thread, under ThreadSanitizer.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -13,3 +15,7 @@ cmake --build "$top/build" -j "$jobs"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DRUX_SANITIZE=ON -DRUX_BENCHMARKS=OFF
 cmake --build "$top/build-asan" -j "$jobs"
 (cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+
+cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DRUX_TSAN=ON -DRUX_BENCHMARKS=OFF
+cmake --build "$top/build-tsan" -j "$jobs" --target mix_test smp_test
+(cd "$top/build-tsan" && ctest --output-on-failure -j "$jobs" -R '^(Mix|Smp)[A-Za-z]*[./]')

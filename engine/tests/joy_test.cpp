@@ -116,7 +116,7 @@ TEST_P(JoyStatus, DirectionsBeyondTheThresholdAndButtonsFromBit4)
     EXPECT_EQ(joy_getstatus(0, c.threshold), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JoyStatus, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(JoyCases, JoyStatus, ::testing::Values(
     StatusCase{-12000, 10000, {}, 10000, JOY_LEFT},              // equal to the threshold: no direction
     StatusCase{20000, -20000, {}, 10000, JOY_RIGHT | JOY_UP},
     StatusCase{0, 0, {0, 2}, 10000, 16 + 64},

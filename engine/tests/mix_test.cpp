@@ -115,7 +115,7 @@ const std::vector<short> full = {25600, -32768, 32512, 256, -256};
 const std::vector<short> half = {12800, -16384, 16256, 128, -128};
 const std::vector<short> none = {0, 0, 0, 0, 0};
 
-INSTANTIATE_TEST_SUITE_P(Levels, MixLevel, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(MixLevels, MixLevel, ::testing::Values(
     LevelCase{256, 256, 0, full, full},
     LevelCase{128, 256, 0, half, half},
     LevelCase{256, 128, 0, half, half},
@@ -156,7 +156,7 @@ TEST_P(MixRate, StepsThroughTheSampleAtItsRate)
     EXPECT_EQ(render(12), expectframes(values, 256, 255, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, MixRate, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(MixRates, MixRate, ::testing::Values(
     RateCase{44100, {10, 20, 30, 40}},
     RateCase{22050, {10, 10, 20, 20, 30, 30, 40, 40}},
     RateCase{33075, {10, 10, 20, 30, 40, 40}},
@@ -201,7 +201,7 @@ TEST_P(MixLoop, LoopsOrEndsAsTheFlagsSay)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, MixLoop, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(MixLoops, MixLoop, ::testing::Values(
     LoopCase{"one shot", {1, 2, 3, 4, 5}, 0, 5, SND_PLAY, 44100,
              {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
     LoopCase{"loop from the middle", {1, 2, 3, 4, 5}, 2, 5, SND_PLAY | SND_LOOP, 44100,

@@ -97,7 +97,7 @@ TEST_P(SmpRaw, ClampsOffsetsIntoTheData)
     remove(path.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, SmpRaw, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(SmpOffsets, SmpRaw, ::testing::Values(
     RawCase{2000, 0, 0, 999, 1000, 1},          // loop clamped to the last byte, end 0 = whole file
     RawCase{0, 400, 2, 0, 400, 3},              // end inside the file, flags keep their bits
     RawCase{100, 1000, 1, 100, 1000, 1},        // end exactly the length
@@ -276,7 +276,7 @@ TEST_P(SmpVolume, SetsExactlyItsChannels)
     EXPECT_EQ(got, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, SmpVolume, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(SmpCalls, SmpVolume, ::testing::Values(
     VolumeCase{MASTER, 5, {1, 1, 1, 1, 1, 99, 1, 1}},
     VolumeCase{MASTER, 8, {1, 1, 1, 1, 1, 1, 1, 1}},
     VolumeCase{MUSIC, 3, {99, 99, 99, 1, 1, 1, 1, 1}},
