@@ -160,7 +160,10 @@ static void gfx_copyrows(unsigned char *dest, int pitch)
             continue;
         }
         unsigned char *row = dest + (size_t)(2 * y) * pitch;
-        for (int x = 0; x < w; x++) row[2 * x] = row[2 * x + 1] = src[x];
+        for (int x = 0; x < w; x++) {
+            uint16_t pair = (uint16_t)(src[x] * 0x0101);   // the pixel twice
+            memcpy(row + 2 * x, &pair, 2);
+        }
         if (gfx_scalemode == 2) memcpy(row + pitch, row, (size_t)(2 * w));
     }
 }
