@@ -14,4 +14,9 @@ extern unsigned gfx_clipleft, gfx_cliptop, gfx_clipright, gfx_clipbottom;
 // called by the window module.
 void gfx_exposescreen();
 
+// Returns once the audio thread has finished the buffer it may be mixing;
+// every later buffer sees the channel records as they are now. Owned by
+// rux_mix, called by rux_smp before sample memory is released.
+void snd_waitmixer();
+
 #endif

@@ -9,14 +9,16 @@
 // only if the counter stayed even and unchanged while it read. From then on it
 // plays from its own copy, so a rewrite that lands in the middle of a buffer
 // never mixes one sample's position with another's bounds. Progress is
-// published back into playpos and posfraction for the program to read.
-#include "rux.h"
+// published back into playpos and posfraction for the program to read, and a
+// one-shot sample that reaches its end is ended by clearing playflags, both
+// with compare-exchanges that lose to any rewrite the program made meanwhile.
+// Memory of a sample being freed is released only after snd_waitmixer.
+#include "rux_internal.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include <SDL.h>
 
@@ -48,7 +50,9 @@ struct MixVoice {
     unsigned char *published;
 };
 
-static std::vector<MixVoice> mix_voices;
+// Plain heap arrays, no destructors at exit: an audio thread that outlives
+// main never finds its state destroyed under it.
+static MixVoice *mix_voices = nullptr;
 static std::array<int, 2 * MIX_CHUNK> mix_acc;
 static int mix_rate = 0;
 static bool mix_deviceopen = false;
@@ -205,7 +209,8 @@ static void mix_freechannels()
     delete[] snd_channel;
     snd_channel = nullptr;
     snd_channels = 0;
-    mix_voices.clear();
+    delete[] mix_voices;
+    mix_voices = nullptr;
     mix_rate = 0;
 }
 
@@ -262,10 +267,8 @@ int snd_init(int mixrate, int channels, int bufferframes, int flags)
     rux_error = RUX_OUTOFMEMORY;
     // Everything the audio thread reads is in place before the device opens.
     snd_channel = new (std::nothrow) SNDCHANNEL[channels]();
-    if (!snd_channel) return 0;
-    try {
-        mix_voices.assign((size_t)channels, MixVoice{});
-    } catch (const std::bad_alloc &) {
+    mix_voices = new (std::nothrow) MixVoice[channels]();
+    if (!snd_channel || !mix_voices) {
         mix_freechannels();
         return 0;
     }
@@ -284,6 +287,15 @@ int snd_init(int mixrate, int channels, int bufferframes, int flags)
     if (mix_deviceopen) SDL_PauseAudio(0);
     rux_error = RUX_OK;
     return 1;
+}
+
+void snd_waitmixer()
+{
+    // The audio thread mixes a buffer while holding SDL's audio lock.
+    if (mix_deviceopen) {
+        SDL_LockAudio();
+        SDL_UnlockAudio();
+    }
 }
 
 int snd_mixrate()

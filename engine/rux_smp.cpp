@@ -9,11 +9,9 @@
 //   5. playflags = new flags    (play only) the channel sounds, written last.
 // Stores are releases and the mixer's loads acquires, so a mixer that sees
 // the new flags sees every field written before them.
-#include "rux.h"
+#include "rux_internal.h"
 
 #include <new>
-
-#include <SDL.h>
 
 static void snd_beginrewrite(SNDCHANNEL &ch)
 {
@@ -58,12 +56,9 @@ void snd_freesample(SNDSAMPLE *sample)
         if (snd_channel[c].sample.load(std::memory_order_relaxed) == sample) snd_silence(snd_channel[c]);
     }
     // The mixer may be halfway through a buffer that still reads this
-    // sample: wait until that buffer is done. Taking the audio lock does
-    // exactly that, and every later buffer sees the silenced channels.
-    if (snd_sndinitted) {
-        SDL_LockAudio();
-        SDL_UnlockAudio();
-    }
+    // sample: wait until that buffer is done; later buffers see the
+    // silenced channels.
+    snd_waitmixer();
     delete[] sample->data;
     delete sample;
 }
