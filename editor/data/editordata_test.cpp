@@ -219,6 +219,13 @@ TEST_F(EditorData, FontHas59GlyphsOf8x9FromSpaceToZ)
     }
     drawn(FONT + 1, 8, 9);
     EXPECT_EQ(countdrawn(), 0) << "the space draws nothing";
+    // Number 0 and one past the last glyph name no sprite.
+    for (unsigned id : {FONT, FONT + 60}) {
+        spr_xsize = spr_ysize = spr_xhotspot = spr_yhotspot = 99;
+        gfx_drawsprite(20, 20, id);
+        EXPECT_EQ(spr_xsize | spr_ysize | spr_xhotspot | spr_yhotspot, 0);
+    }
+    EXPECT_EQ(countdrawn(), 0);
 }
 
 TEST_F(EditorData, EveryGlyphIsLetterPixelsWithTheirShadowBelowLeft)

@@ -1,6 +1,7 @@
 // Sprites and tiles: loading, the size globals, drawing with clipping, and
 // files that lie about their own contents.
 #include "rux.h"
+#include "testsdl.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// Opening a video mode on SDL's dummy driver leaves a few bytes inside the
-// SDL library that it never frees; they are not this engine's to report.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libSDL2\n";
-}
 
 namespace {
 
@@ -154,13 +148,9 @@ Bytes testsprites()
 
 class SpriteTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        ASSERT_EQ(win_openwindow("spr_test", "spr_test"), 1);
-    }
     void SetUp() override
     {
+        testsdl_start();
         ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
         gfx_fillscreen(BG);
         uselinked({{"TEST.SPR", testsprites()}});
