@@ -1,0 +1,41 @@
+# The fuzz harnesses, each beside the code it exercises. A harness joins the
+# build once the code it needs is there.
+
+# Engine: data files, sprite, tile and palette files, raw samples.
+if(TARGET rux)
+  foreach(h datafile sprite tile palette rawsample)
+    fuzz_harness(${h}_fuzz ${TOP}/engine/fuzz/${h}_fuzz.cpp rux)
+  endforeach()
+endif()
+
+# Editor: names.txt, the level files with a drawn frame of every mode.
+if(TARGET levelsmith_core)
+  foreach(h names level levelfile)
+    if(EXISTS ${TOP}/editor/fuzz/${h}_fuzz.cpp)
+      fuzz_harness(${h}_fuzz ${TOP}/editor/fuzz/${h}_fuzz.cpp levelsmith_core)
+      target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
+    endif()
+  endforeach()
+endif()
+
+# Tools.
+if(TARGET packed)
+  fuzz_harness(unpack_fuzz ${TOP}/tools/packed/fuzz/unpack_fuzz.cpp packed)
+  fuzz_harness(pack_fuzz ${TOP}/tools/packed/fuzz/pack_fuzz.cpp packed)
+endif()
+if(TARGET d64)
+  fuzz_harness(diskpull_fuzz ${TOP}/tools/diskpull/fuzz/diskpull_fuzz.cpp d64)
+  fuzz_harness(diskrelabel_fuzz ${TOP}/tools/diskrelabel/fuzz/diskrelabel_fuzz.cpp d64)
+  foreach(h diskpull_fuzz diskrelabel_fuzz)
+    target_include_directories(${h} PRIVATE ${TOP}/tools/d64/fuzz)
+  endforeach()
+endif()
+if(TARGET kestrin64_picture)
+  fuzz_harness(kestrin64_fuzz ${TOP}/tools/kestrin64/fuzz/kestrin64_fuzz.cpp kestrin64_picture)
+endif()
+if(EXISTS ${TOP}/tools/bankgrab/bankgrab.cpp)
+  fuzz_harness(bankgrab_fuzz ${TOP}/tools/bankgrab/fuzz/bankgrab_fuzz.cpp)
+endif()
+if(EXISTS ${TOP}/tools/headstrip/headstrip.cpp)
+  fuzz_harness(headstrip_fuzz ${TOP}/tools/headstrip/fuzz/headstrip_fuzz.cpp)
+endif()
