@@ -1,0 +1,43 @@
+// Fuzzes the whole-level loader: the eight level files of one base name, then
+// one drawn frame of every mode. Input: four control bytes (current zone,
+// current block, map view column and row), then the files in the order
+// .lvz .lva .lvd .chr .chi .blk .chc .map, each as a 16-bit length (low byte
+// first; 65535 = the file is missing) and that many bytes. Files past the end
+// of the input are missing.
+#include "editorfuzz.h"
+
+#include <string>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    editorfuzz_start();
+    return 0;
+}
+
+static const char *const extensions[8] = {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"};
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 4) return 0;
+    size_t at = 4;
+    for (const char *ext : extensions) {
+        std::string name = std::string("fuzz") + ext;
+        std::remove(name.c_str());
+        if (size - at < 2) continue;
+        size_t length = data[at] | data[at + 1] << 8;
+        at += 2;
+        if (length == 65535) continue;
+        if (length > size - at) length = size - at;
+        fuzz_writefile(name, data + at, length);
+        at += length;
+    }
+    mapsizex = 100;
+    mapsizey = 20;
+    zonenum = 0;
+    scrollx = scrolly = 0;
+    if (!initlevel()) std::abort();
+    loadlevel("fuzz");
+    editorfuzz_state(data[0], data[1], data[2], data[3]);
+    editorfuzz_drawmodes();
+    return 0;
+}
