@@ -99,7 +99,7 @@ void drawcharinfo()
     gfx_line(218, b, 218, t, 1);
 }
 
-static void drawblockscreen()
+void drawblockframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawcharinfo();
@@ -227,6 +227,6 @@ void blockmode()
         sheetpick();
         paintpixel();
         blockdrop();
-        drawblockscreen();
+        drawblockframe();
     }
 }

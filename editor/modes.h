@@ -56,6 +56,9 @@ int beginprivateedit();             // 1 when block blocknum now uses chars 240-
 void endprivateedit();
 void drawcharinfo();                // zoom grid, status list, colour panel
 void colorpanel();                  // mouse handling of the colour panel
+// The end of every frame of mode 1: background, panels, block view, char
+// sheet, pointer, show.
+void drawblockframe();
 
 // ---------------------------------------------------------------------------
 // Map view and level information panel, modes 2-4 (info.cpp)

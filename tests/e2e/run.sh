@@ -1,0 +1,125 @@
+#!/bin/sh
+# End-to-end test of levelsmith: starts the built editor in a private Xvfb
+# server and works it as a person would with xdotool (keys, typed names,
+# mouse clicks at doubled window coordinates): draws a char, builds a block,
+# paints the map, places an actor and a door, sets a zone, saves the level
+# with F10 and quits with Escape. Then the eight saved files must equal the
+# expected ones byte for byte and the exit code must be 0.
+#
+# usage: run.sh <levelsmith binary> <directory of the expected files>
+set -eu
+editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+expected=$(cd "$2" && pwd)
+
+for tool in Xvfb xdotool; do
+    command -v $tool >/dev/null || { echo "e2e: $tool is not installed"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfbpid=""
+editorpid=""
+cleanup() {
+    [ -n "$editorpid" ] && kill "$editorpid" 2>/dev/null || true
+    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# A private X server on the first free display number.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfbpid=$!
+for i in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+# The editor runs in its own directory, where it reads names.txt and saves.
+mkdir "$work/level"
+cd "$work/level"
+printf 'NOTHING\nPICKUP\nend\nend\nend\nend\nA\nB\nC\nD\n' >names.txt
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$editor" >"$work/editor.log" 2>&1 &
+editorpid=$!
+
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Quorl Background Editor" | head -n 1)
+[ -n "$wid" ] || { echo "e2e: the editor window did not appear"; exit 1; }
+xdotool windowfocus "$wid" 2>/dev/null || true
+
+# Every press is held for a few frames: a key pressed and released within one
+# frame would never be seen as a key code.
+pause() { sleep 0.15; }
+key() {
+    for k in "$@"; do
+        xdotool keydown "$k"; pause; xdotool keyup "$k"; pause
+    done
+}
+# Mouse position in virtual-screen pixels; the window shows them doubled.
+moveto() { xdotool mousemove --window "$wid" $(($1 * 2 + 1)) $(($2 * 2 + 1)); pause; }
+click() {  # x y button
+    moveto "$1" "$2"
+    xdotool mousedown "$3"; pause; xdotool mouseup "$3"; pause
+}
+
+moveto 160 100                  # the pointer over the window gives it the keyboard
+
+# Mode 1: char 1 becomes a single-colour white char with two pixels set.
+click 42 130 1                  # pick char 1 from the char sheet
+key m                           # single colour, colour 1
+click 2 2 1                     # pixel (0, 0)
+click 37 37 1                   # pixel (7, 7)
+key 1                           # info bit 7
+# Block 1 gets char 1 in its top left and bottom right cells.
+key x
+click 172 2 1
+click 198 28 1
+
+# Mode 2: paint block 1 at map cell (2, 1), grow the map by one column.
+key F5
+click 70 40 1
+key k
+
+# Mode 3: an actor (type 1) at cell (3, 1), a door at cell (5, 2).
+key F6
+click 100 40 1
+moveto 170 70
+key e
+
+# Mode 4: zone 0 from cell (1, 1) to cell (4, 3), music 0-1.
+key F7
+click 40 40 1
+click 140 110 3
+key m
+
+# Save everything as "e2e".
+key F10
+for c in e 2 e; do key "$c"; done
+key Return
+for i in $(seq 1 100); do
+    [ -f e2e.map ] && [ "$(wc -c <e2e.map)" -eq 2025 ] && break
+    sleep 0.1
+done
+key Escape
+
+status=0
+wait "$editorpid" || status=$?
+editorpid=""
+if [ "$status" -ne 0 ]; then
+    echo "e2e: levelsmith ended with exit code $status"
+    cat "$work/editor.log"
+    exit 1
+fi
+
+# E2E_KEEP=<dir> keeps a copy of the saved files (to look at a failure).
+[ -n "${E2E_KEEP:-}" ] && cp e2e.* "$E2E_KEEP"/
+
+failed=0
+for ext in lvz lva lvd chr chi blk chc map; do
+    if ! cmp "e2e.$ext" "$expected/e2e.$ext"; then
+        echo "e2e: e2e.$ext differs from the expected file"
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ] && echo "e2e: all eight level files as expected, exit code 0"
+exit "$failed"
