@@ -19,3 +19,6 @@ cmake --build "$top/build-asan" -j "$jobs"
 cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DRUX_TSAN=ON -DRUX_BENCHMARKS=OFF
 cmake --build "$top/build-tsan" -j "$jobs" --target mix_test smp_test
 (cd "$top/build-tsan" && ctest --output-on-failure -j "$jobs" -R '^(Mix|Smp)[A-Za-z]*[./]')
+
+# A short run of every fuzz harness (scripts/fuzz.sh runs them longer).
+"$top/scripts/fuzz.sh" 10
