@@ -23,9 +23,9 @@ build=${FUZZ_BUILD:-$top/build-fuzz}
 jobs=${FUZZ_JOBS:-1}
 
 # --- Build -------------------------------------------------------------------
-CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log" >&2; echo "fuzz: configuring failed" >&2; exit 2; }
-rm -f "$build.configure.log"
+mkdir -p "$build"
+CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log" >&2; echo "fuzz: configuring failed" >&2; exit 2; }
 targets="fuzzers"
 grep -q '^squeezer:' "$build/Makefile" 2>/dev/null && targets="$targets squeezer"
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets > "$build/build.log" 2>&1 ||
