@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 
 #include <cstdio>
@@ -85,27 +86,40 @@ inline std::deque<scriptedkey> keyscript;
 inline int idleframes = 0;
 inline bool scriptoverrun = false;
 
-inline void pushkey(int sym, int unicode)
+inline void pushkeyevent(int type, int sym, int unicode)
 {
     SDL_Event ev{};
-    ev.type = SDL_KEYDOWN;
-    ev.key.type = SDL_KEYDOWN;
-    ev.key.state = SDL_PRESSED;
+    ev.type = static_cast<Uint8>(type);
+    ev.key.type = static_cast<Uint8>(type);
+    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.sym = static_cast<SDLKey>(sym);
     ev.key.keysym.unicode = static_cast<Uint16>(unicode);
     SDL_PushEvent(&ev);
-    ev.type = SDL_KEYUP;
-    ev.key.type = SDL_KEYUP;
-    ev.key.state = SDL_RELEASED;
-    SDL_PushEvent(&ev);
 }
+
+// A whole key stroke at once: its character arrives, its key code does not
+// (the key is up again before anyone looks).
+inline void pushkey(int sym, int unicode)
+{
+    pushkeyevent(SDL_KEYDOWN, sym, unicode);
+    pushkeyevent(SDL_KEYUP, sym, unicode);
+}
+
+inline int pendingkeyup = -1;
+inline uint32_t scriptnow = 0;
 
 inline uint32_t scriptticks()
 {
-    static uint32_t now = 0;
-    now += 15;  // just over one frame at 70 per second
+    scriptnow += 15;  // just over one frame at 70 per second
+    // Each scripted key goes down in one frame and up in the next, so both
+    // its key code and its character are seen once.
+    if (pendingkeyup >= 0) {
+        pushkeyevent(SDL_KEYUP, pendingkeyup, 0);
+        pendingkeyup = -1;
+    }
     if (!keyscript.empty()) {
-        pushkey(keyscript.front().sym, keyscript.front().unicode);
+        pushkeyevent(SDL_KEYDOWN, keyscript.front().sym, keyscript.front().unicode);
+        pendingkeyup = keyscript.front().sym;
         keyscript.pop_front();
         idleframes = 0;
     } else if (++idleframes > 500) {
@@ -114,7 +128,7 @@ inline uint32_t scriptticks()
         pushkey(27, 27);
         idleframes = 0;
     }
-    return now;
+    return scriptnow;
 }
 
 inline void scriptdelay(uint32_t) {}
@@ -144,11 +158,16 @@ inline void startscreen()
 inline void resetscript()
 {
     keyscript.clear();
+    pendingkeyup = -1;
+    scriptnow = 0;
+    win_settimesource(scriptticks, scriptdelay);  // the clock starts again at 0
     scriptoverrun = false;
     idleframes = 0;
     SDL_Event ev;
     win_checkmessages();
     while (SDL_PollEvent(&ev)) {}
+    std::memset(win_keytable, 0, sizeof win_keytable);
+    std::memset(win_keystate, 0, sizeof win_keystate);
     kbd_getascii();
     while (kbd_getkey()) {}
 }

@@ -1,0 +1,7 @@
+// levelsmith - the level editor. Takes no arguments.
+#include "level.h"
+
+int main()
+{
+    return runeditor();
+}

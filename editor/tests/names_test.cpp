@@ -1,0 +1,200 @@
+// names.txt: the five name lists, comments, long lines, "end" markers.
+#include "editortest.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Runs readnames in a private directory holding the given names.txt (or
+// none when text is null).
+class Names : public ::testing::Test {
+protected:
+    tempdir dir;
+    char *old = nullptr;
+    void SetUp() override
+    {
+        old = getcwd(nullptr, 0);
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(old), 0);
+        std::free(old);
+    }
+    void read(const char *text)
+    {
+        std::strcpy(levelname, "old");
+        resetnames();
+        if (text) writetext("names.txt", text);
+        readnames();
+    }
+};
+
+// Counts entries that differ from the shared default.
+int named(const char **list, int count)
+{
+    int n = 0;
+    for (int i = 0; i < count; i++)
+        if (list[i] != defaultname) n++;
+    return n;
+}
+
+int allnamed()
+{
+    return named(actornames, 256) + named(weaponnames, 256) + named(lowfieldnames, 8) +
+           named(attrnames, 128) + named(midfieldnames, 4);
+}
+
+std::string lines(const char *prefix, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; i++) out += prefix + std::to_string(i) + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST_F(Names, MissingFileLeavesEveryNameBlank)
+{
+    read(nullptr);
+    EXPECT_EQ(allnamed(), 0);
+    EXPECT_STREQ(actornames[0], " ");
+    EXPECT_STREQ(midfieldnames[3], " ");
+    EXPECT_STREQ(levelname, "");
+}
+
+struct namescase {
+    const char *what;
+    const char *text;
+    // expected: list, index, text
+    struct entry {
+        const char **list;
+        int index;
+        const char *name;
+    };
+    std::vector<entry> entries;
+    int count;  // entries named in all lists
+};
+
+TEST_F(Names, SectionsAndLines)
+{
+    const namescase cases[] = {
+        {"three actors, two weapons",
+         "PLAYER\nGUARD\nDRONE\nend\nPISTOL\nLASER\nend\n",
+         {{actornames, 0, "PLAYER"}, {actornames, 2, "DRONE"}, {weaponnames, 1, "LASER"},
+          {actornames, 3, " "}, {weaponnames, 2, " "}, {lowfieldnames, 0, " "}},
+         5},
+        {"comments are skipped wherever they stand",
+         "; actors\nPLAYER\n  indented\nGUARD\n;x\nend\n",
+         {{actornames, 0, "PLAYER"}, {actornames, 1, "GUARD"}},
+         2},
+        {"an empty line takes an entry",
+         "A\n\nC\n",
+         {{actornames, 0, "A"}, {actornames, 1, "\n"}, {actornames, 2, "C"}},
+         3},
+        {"last line without newline loses its last character",
+         "ALPHA\nOMEGA",
+         {{actornames, 0, "ALPHA"}, {actornames, 1, "OMEG"}},
+         2},
+        {"a one-character last line keeps it",
+         "X",
+         {{actornames, 0, "X"}},
+         1},
+        {"end is compared exactly",
+         "end \nend\r\nend\nW\n",
+         {{actornames, 0, "end "}, {actornames, 1, "end\r"}, {weaponnames, 0, "W"}},
+         3},
+        {"empty sections",
+         "end\nend\nSTAND\nend\nNONE\nend\nM0\nend\nM2\nM3\nextra\n",
+         {{lowfieldnames, 0, "STAND"}, {attrnames, 0, "NONE"}, {midfieldnames, 0, "M0"},
+          {midfieldnames, 1, "end"}, {midfieldnames, 2, "M2"}, {midfieldnames, 3, "M3"}},
+         6},
+        {"CR LF line ends keep the CR",
+         "A\r\nend\n",
+         {{actornames, 0, "A\r"}},
+         1},
+    };
+    for (const namescase &c : cases) {
+        read(c.text);
+        for (auto &e : c.entries) EXPECT_STREQ(e.list[e.index], e.name) << c.what;
+        EXPECT_EQ(allnamed(), c.count) << c.what;
+    }
+}
+
+TEST_F(Names, LongLineGivesTwoEntries)
+{
+    std::string first(79, 'a'), rest(21, 'b');
+    read((first + rest + "\nNEXT\n").c_str());
+    EXPECT_EQ(std::string(actornames[0]), first.substr(0, 78));
+    EXPECT_EQ(std::string(actornames[1]), rest);
+    EXPECT_STREQ(actornames[2], "NEXT");
+}
+
+TEST_F(Names, LongCommentContinuesAsAName)
+{
+    // Only the first 79 characters of a long line are the comment; the rest
+    // arrives as a line of its own.
+    read((";" + std::string(78, 'c') + "TAIL\n").c_str());
+    EXPECT_STREQ(actornames[0], "TAIL");
+}
+
+TEST_F(Names, FullSectionClosesWithoutEnd)
+{
+    // 256 actor names and an "end": the section is full before the "end",
+    // which then closes the weapon section at once, empty.
+    std::string text = lines("ACT", 256) + "end\n" + "SHOTGUN\n" + "end\n";
+    read(text.c_str());
+    EXPECT_STREQ(actornames[255], "ACT255");
+    EXPECT_EQ(named(weaponnames, 256), 0);
+    EXPECT_STREQ(lowfieldnames[0], "SHOTGUN");
+    EXPECT_EQ(named(attrnames, 128), 0);
+}
+
+TEST_F(Names, EveryListFilled)
+{
+    std::string text = lines("A", 256) + lines("W", 256) + lines("L", 8) + lines("T", 128) + lines("M", 5);
+    read(text.c_str());
+    EXPECT_EQ(allnamed(), 652);
+    EXPECT_STREQ(weaponnames[255], "W255");
+    EXPECT_STREQ(lowfieldnames[7], "L7");
+    EXPECT_STREQ(attrnames[127], "T127");
+    EXPECT_STREQ(midfieldnames[3], "M3");
+}
+
+TEST_F(Names, ReadingAgainStartsFromBlanks)
+{
+    read("ONE\nTWO\n");
+    read("THREE\n");
+    EXPECT_STREQ(actornames[0], "THREE");
+    EXPECT_STREQ(actornames[1], " ");
+}
+
+TEST_F(Names, BinaryGarbageIsHarmless)
+{
+    std::string text;
+    for (int i = 0; i < 5000; i++) text += static_cast<char>((i * 131 + 7) % 256);
+    read(text.c_str());
+    for (const char **list : {actornames, weaponnames}) 
+        for (int i = 0; i < 256; i++) ASSERT_LT(std::strlen(list[i]), 80u);
+}
+
+TEST_F(Names, SampleNamesFile)
+{
+    std::string text;
+    {
+        std::ifstream in(samplefile("names.txt"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(text.empty());
+    read(text.c_str());
+    EXPECT_STREQ(actornames[1], "ITEM");
+    EXPECT_STREQ(actornames[2], "PLAYER");
+    EXPECT_STREQ(weaponnames[5], "MEDKIT");
+    EXPECT_STREQ(lowfieldnames[7], "SCRIPTED");
+    EXPECT_STREQ(attrnames[5], "EXPLODES");
+    EXPECT_STREQ(midfieldnames[0], "ALWAYS");
+    EXPECT_STREQ(midfieldnames[3], "NEVER");
+}
