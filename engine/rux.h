@@ -134,7 +134,8 @@ int mou_getbuttons();
 // rate given to snd_init, normally 44100 Hz. Units and ranges:
 //   - sample data: one byte per sample value, signed (-128..127, 0 silence);
 //   - rate: playback frequency in Hz (sample values per second); a sample
-//     played at the mixing rate comes out one value per output frame;
+//     played at the mixing rate comes out one value per output frame, rate 0
+//     holds the current value;
 //   - volume and mastervolume: 0 (silent) to 256 (unchanged); larger values
 //     count as 256, negative ones as 0. The engine's own master volumes run
 //     0..255 (snd_preventdistortion);
@@ -168,6 +169,7 @@ struct SNDSAMPLE {
 // the mixer reads it first (acquire). The mixer advances playpos and
 // posfraction (16-bit fraction of a sample step) and ends a finished channel.
 // Programs should treat every field as read-only except the volumes and pan.
+// Pointer fields are pointer-sized, the others 32 bits.
 struct SNDCHANNEL {
     std::atomic<unsigned char *> playpos;
     std::atomic<unsigned char *> loopstart;
@@ -201,17 +203,29 @@ int snd_mixrate();
 // returns frames; only after snd_init with SND_NOOUTPUT (else it returns 0).
 int snd_mix(short *buffer, int frames);
 
+// A new sample with length bytes of zeros; the caller sets loopstart,
+// dataend and playflags before playing it. None with rux_error -4.
 SNDSAMPLE *snd_allocsample(int length);
+// Silences every channel playing the sample, waits until the audio thread is
+// past the buffer it may be mixing, then frees it. Nothing for none.
 void snd_freesample(SNDSAMPLE *sample);
 void snd_ipcorrect(SNDSAMPLE *sample);
+// Playing, stopping and the master volumes do nothing while sound is off or
+// for a channel that does not exist (channel numbers compare as unsigned).
+// The music channels are the first musicchannels channels, the rest are
+// sound-effect channels.
 void snd_playsample(SNDSAMPLE *sample, int channel, unsigned frequency, int volume, int pan);
 void snd_stopsample(int channel);
 void snd_setmastervolume(int channel, int volume);
 void snd_setmusicmastervolume(int musicchannels, int volume);
 void snd_setsfxmastervolume(int musicchannels, int volume);
+// Master volume 255 for 0 or 1 voices, else 256 / voices, on every channel.
 void snd_preventdistortion(int voices);
-// Loads a headerless file of sample values. loopstart and end are byte
-// offsets; end 0 (or past the file) means the whole file.
+// Loads a headerless file of sample values, playflags OR SND_PLAY. loopstart
+// and end are byte offsets: end 0, negative or past the file means the whole
+// file; the loop starts at the last byte at the latest, negative means the
+// first byte. None with rux_error -1 (cannot open or measure), -2 (short
+// read) or -4 (out of memory).
 SNDSAMPLE *snd_loadrawsample(const char *name, int loopstart, int end, int playflags);
 
 // ---------------------------------------------------------------------------
