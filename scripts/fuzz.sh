@@ -12,6 +12,11 @@
 #                corpus of every harness between runs (corpus/<harness>)
 #   FUZZ_JOBS    harnesses run at the same time (default 1)
 set -u
+
+# The whole script is one function, read in full before it runs, so that
+# editing the file during a long run cannot change the running script.
+fuzzmain()
+{
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -lt 1 ] || ! [ "$1" -ge 1 ] 2>/dev/null; then
     echo "Usage: scripts/fuzz.sh SECONDS [HARNESS...]" >&2
@@ -111,6 +116,9 @@ for h in $harnesses; do
 done
 if [ $found -ne 0 ]; then
     echo "fuzz: findings are in $build/findings/<harness>/, logs in $build/logs/" >&2
-    exit 1
+    return 1
 fi
-exit 0
+return 0
+}
+
+fuzzmain "$@"
