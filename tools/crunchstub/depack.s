@@ -26,7 +26,92 @@
 
 FLAGS   = $02                   ; flag shift register while unpacking
 CORE    = $0100                 ; where the unpacking loop runs
-PACKED  = $0810                 ; packed stream as loaded
+;---------------------------------------------------------------------------
+; BASIC line: 10 SYS2061
+;---------------------------------------------------------------------------
+
+        org $0801
+        dc.w basend
+        dc.w 10
+        dc.b $9e, "2061", 0
+basend  dc.w 0
+        jmp start               ; $080d
+
+        if PACKLEN > 0
+;---------------------------------------------------------------------------
+; The mover runs here, below the packed data, so that moving the data up
+; never overwrites it. Its size is fixed, so the data start at a fixed
+; address.
+;---------------------------------------------------------------------------
+
+; Move PACKLEN bytes from PACKED up to TOP, highest byte first (the two
+; areas may overlap). Four pages at a time while there are four, reading
+; the top page's byte first: when the move distance is at least four pages
+; no byte is written before it is read (else single pages only). Then
+; single pages, then the rest at the bottom.
+NFULL   = PACKLEN / 256
+        if TOP - PACKED >= $400
+NQUADS  = NFULL / 4
+        else
+NQUADS  = 0                     ; too close: single pages only
+        endif
+NSINGLE = NFULL - NQUADS * 4
+NREST   = PACKLEN & 255
+mover
+        ldx #NQUADS
+        beq mv_single
+mv_quad ldy #0
+mv_q    dey
+mv_a    lda PEND - $100,y
+mv_ad   sta $10000 - $100,y
+mv_b    lda PEND - $200,y
+mv_bd   sta $10000 - $200,y
+mv_c    lda PEND - $300,y
+mv_cd   sta $10000 - $300,y
+mv_e    lda PEND - $400,y
+mv_ed   sta $10000 - $400,y
+        tya
+        bne mv_q
+        ldy #21                 ; all eight bases four pages down
+mv_dn   lda mv_a+2,y            ; (the operands are 3 bytes apart)
+        sec
+        sbc #4
+        sta mv_a+2,y
+        dey
+        dey
+        dey
+        bpl mv_dn
+        dex
+        bne mv_quad
+mv_single
+        ldx #NSINGLE
+        beq mv_rest
+mv_page ldy #0
+mv_p    dey
+mv_s    lda PEND - NQUADS * $400 - $100,y
+mv_d    sta $10000 - NQUADS * $400 - $100,y
+        tya
+        bne mv_p
+        dec mv_s+2
+        dec mv_d+2
+        dex
+        bne mv_page
+mv_rest ldy #NREST
+        beq mv_done
+mv_r    lda PACKED - 1,y
+        sta TOP - 1,y
+        dey
+        bne mv_r
+mv_done jmp c_unpack
+
+        endif
+
+packed
+        incbin "packed.bin"
+
+; Defined here, behind the data, so that the checks below are resolved in
+; the assembler's first pass.
+PACKED  = packed                ; packed stream as loaded
 PEND    = PACKED + PACKLEN      ; one past its last byte
 TOP     = $10000 - PACKLEN      ; where it moves when it must
 
@@ -40,23 +125,6 @@ INTOP   = $10000 - NPAGES * 256 ; base when unpacking from the top
 ENDPL   = [PEND / 256] & $ff    ; base high byte at the end, in place
 ENDTOP  = 0                     ;  ... from the top
 
-;---------------------------------------------------------------------------
-; BASIC line: 10 SYS2061
-;---------------------------------------------------------------------------
-
-        org $0801
-        dc.w basend
-        dc.w 10
-        dc.b $9e, "2061", 0
-basend  dc.w 0
-        jmp start               ; $080d
-
-packed
-        incbin "packed.bin"
-        if packed != PACKED
-        echo "depack.s: the packed data must start at", PACKED
-        err
-        endif
         if PEND > $10000
         echo "depack.s: the packed data do not fit below $10000"
         err
@@ -98,7 +166,7 @@ start
         sta d_i3+2
         lda #ENDTOP
         sta d_end+1
-        jmp c_move
+        jmp mover
 
 tooclose
         lda #$37
@@ -147,18 +215,27 @@ m_group
         dec cur+1
 .nb     dec cur
 m_f     lda INPLACE,y
-        iny
+        bne m_bits
+        tya                     ; eight literals: skip the whole group
+        clc
+        adc #9
+        tay
+        bcc m_group
+        jsr m_wrap
+        bne m_group
+        beq m_done
+m_bits  iny
         bne .ok
         jsr m_wrap
         beq m_done
-.ok     sec
+.ok     sec                     ; a stop bit behind the eight flags
         ror
         bcs m_copy
 m_lit   iny
         beq m_litw
 m_next  lsr
-        beq m_group
         bcc m_lit
+        beq m_group             ; only the stop bit was left
 m_copy  sta m_flags
         iny                     ; the offset
         bne .ok2
@@ -241,42 +318,26 @@ m_flags dc.b 0
 coresrc
         rorg CORE
 
-; Move PACKLEN bytes from PACKED up to TOP, highest byte first (the two
-; areas may overlap). Whole pages first, then the rest at the bottom.
-NFULL   = PACKLEN / 256
-NREST   = PACKLEN & 255
-c_move
-        if NFULL > 0
-        ldx #NFULL
-mv_page
-mv_s0   lda PEND - 1            ; offset 255 of the page
-mv_d0   sta $ffff
-        ldy #255
-mv_s1   lda PEND - 257,y        ; offsets 254..0
-mv_d1   sta $10000 - 257,y
-        dey
-        bne mv_s1
-        dec mv_s0+2
-        dec mv_d0+2
-        dec mv_s1+2
-        dec mv_d1+2
-        dex
-        bne mv_page
-        endif
-        if NREST > 0
-        ldy #NREST
-mv_r    lda PACKED - 1,y
-        sta TOP - 1,y
-        dey
-        bne mv_r
-        endif
-
 ; Unpack. X is the low byte of the output address, Y that of the input
 ; (base + Y); the high bytes live in the operands below and move on when
 ; X or Y wraps.
 c_unpack
         ldx #<LOADADR
         ldy #YSTART
+        jmp d_group
+d_next  lsr FLAGS
+        bcs d_cpe
+d_lit
+d_i1    lda INPLACE,y
+d_o1    sta.w [LOADADR & $ff00],x
+        inx
+        beq d_owrap1
+d_lnext iny
+        bne d_next
+        jsr d_inc
+        bne d_next
+        beq d_done
+d_cpe   bne d_copy              ; a copy, or only the stop bit was left
 d_group
 d_f     lda INPLACE,y           ; flag byte
         iny
@@ -284,16 +345,6 @@ d_f     lda INPLACE,y           ; flag byte
 d_fok   sec                     ; a stop bit behind the eight flags
         ror
         sta FLAGS
-        bcs d_copy
-d_lit
-d_i1    lda INPLACE,y
-d_o1    sta.w [LOADADR & $ff00],x
-        inx
-        beq d_owrap1
-d_lnext iny
-        beq d_iwrap1
-d_next  lsr FLAGS
-        beq d_group
         bcc d_lit
 d_copy
 d_i2    lda INPLACE,y           ; offset: source is 256 - O back
@@ -313,7 +364,6 @@ d_cnext dey
 d_ys    ldy #0
         iny
         bne d_next
-d_iwrap1
         jsr d_inc
         bne d_next
 d_done
@@ -355,7 +405,7 @@ d_oinc                          ; next output page
         rend
 coreend
 CORELEN = coreend - coresrc
-        if CORELEN > 200
+        if CORELEN > 160
         echo "depack.s: the core is too long:", CORELEN
         err
         endif

@@ -16,8 +16,6 @@
 
 namespace {
 
-// First address of the packed data as loaded, behind the BASIC line.
-constexpr unsigned packedat = 0x0810;
 // sim65 loads nothing at or above this address.
 constexpr unsigned simtop = 0xfff4;
 
@@ -59,7 +57,7 @@ bool safefrom(const bytes& s, unsigned loadadr, unsigned long from)
 
 enum placement { inplace, fromtop, nofit };
 
-placement placementof(const bytes& s, unsigned loadadr)
+placement placementof(const bytes& s, unsigned loadadr, unsigned packedat)
 {
     if (safefrom(s, loadadr, packedat)) return inplace;
     if (safefrom(s, loadadr, 0x10000 - s.size())) return fromtop;
@@ -78,6 +76,7 @@ struct runresult {
     unsigned char sp = 0;      // stack pointer at the start address
     long cycles = 0;
     unsigned sfxend = 0;       // one past the self-extracting program as loaded
+    unsigned packedat = 0;     // where its packed data start
     unsigned harness = 0;      // harness block address
     std::string log;
 };
@@ -161,7 +160,7 @@ unsigned harnessblock(unsigned loadadr, size_t size, size_t packlen)
     for (unsigned h = 0x0200; h + 0x100 <= simtop; h += 0x100) {
         if (h == 0x0300) continue;  // the BASIC error vector lives there
         if (overlaps(h, h + 0x100, loadadr, unsigned(loadadr + size))) continue;
-        if (overlaps(h, h + 0x100, 0x0801, unsigned(packedat + packlen + 0x200))) continue;
+        if (overlaps(h, h + 0x100, 0x0801, unsigned(0x0a00 + packlen + 0x200))) continue;
         if (overlaps(h, h + 0x100, unsigned(0x10000 - packlen), 0x10000)) continue;
         return h;
     }
@@ -207,6 +206,8 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false)
         return r;
     }
     r.sfxend = unsigned(0x0801 + sfx.size() - 2);
+    auto at = std::search(sfx.begin() + 2, sfx.end(), stream.begin(), stream.end());
+    r.packedat = unsigned(0x0801 + (at - sfx.begin()) - 2);
     bytes mem(0x10000, 0xff);  // sim65's memory before loading
     std::copy(sfx.begin() + 2, sfx.end(), mem.begin() + 0x0801);
     std::copy(harness.begin(), harness.end(), mem.begin() + r.harness);
@@ -227,7 +228,8 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false)
     std::copy(mem.begin() + lo, mem.begin() + hi, image.begin() + sizeof header);
     writebytes("run.sim", image);
 
-    r.status = runprogram({"sim65", "-c", "run.sim"}, "sim.txt");
+    // A cycle limit: a broken depacker must fail the test, not hang it.
+    r.status = runprogram({"sim65", "-c", "-x", "50000000", "run.sim"}, "sim.txt");
     bytes out = readbytes("sim.txt");
     if (r.status == 0) {
         if (out.size() < 3 + simtop) {
@@ -262,7 +264,7 @@ void checkrun(const runresult& r, const bytes& prg, bool irqoff = false)
 
     // Memory outside the program and the depacker's own may not change.
     bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
-    placement p = placementof(stream, loadadr);
+    placement p = placementof(stream, loadadr, r.packedat);
     const bytes before(r.log.begin(), r.log.end());
     unsigned changed = 0, first = 0;
     for (unsigned a = 0; a < simtop; a++) {
@@ -353,9 +355,9 @@ TEST(Depacker, SyntheticPrograms)
         tempfolder dir;
         bytes stream = packof(bytes(c.prg.begin() + 2, c.prg.end()));
         unsigned loadadr = c.prg[0] | (c.prg[1] << 8);
-        ASSERT_EQ(placementof(stream, loadadr), c.where) << "fixture does not test what it says";
         runresult r = crunchandrun(c.prg, c.irqoff);
         checkrun(r, c.prg, c.irqoff);
+        EXPECT_EQ(placementof(stream, loadadr, r.packedat), c.where) << "fixture does not test what it says";
     }
 }
 
@@ -364,9 +366,15 @@ TEST(Depacker, SyntheticPrograms)
 // second with ?OUT OF MEMORY before touching anything.
 TEST(Depacker, LargestProgramThatFits)
 {
+    unsigned packedat;
+    {
+        tempfolder dir;
+        packedat = crunchandrun(program(0x1000, {1})).packedat;
+        ASSERT_GT(packedat, 0x0801u);
+    }
     bytes body = concat(codelike(30000, 8), concat(runs(20000, 300), randombytes(14000, 9)));
     auto fits = [&](size_t n) {
-        return placementof(packof(bytes(body.begin(), body.begin() + long(n))), 0x0801) != nofit;
+        return placementof(packof(bytes(body.begin(), body.begin() + long(n))), 0x0801, packedat) != nofit;
     };
     size_t lo = 1000, hi = body.size();
     ASSERT_TRUE(fits(lo));
