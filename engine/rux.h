@@ -47,8 +47,9 @@ int win_waitframe(int rate);
 void win_setmousemode(int mode);
 void win_messagebox(const char *text);
 
-// Test seam: replaces SDL_GetTicks/SDL_Delay for frame pacing. Pass nullptr
-// to return to the real clock. Production code never calls this.
+// Test seam: replaces SDL_GetTicks/SDL_Delay for frame pacing and restarts
+// the pacing from tick 0. Pass nullptr to return to the real clock.
+// Production code never calls this.
 void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms));
 
 // ---------------------------------------------------------------------------

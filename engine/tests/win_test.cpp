@@ -169,12 +169,26 @@ TEST_F(Win, JoystickEventsOfSixteenJoysticksAreStored)
     button(2, 5, false);
     button(2, 32, true);  // past the 32-bit mask: not stored
     button(200, 1, true);
+    SDL_Event hat{};
+    hat.type = SDL_JOYHATMOTION;
+    hat.jhat.which = 4;
+    hat.jhat.value = SDL_HAT_LEFTUP;
+    testsdl_push(hat);
+    SDL_Event ball{};
+    ball.type = SDL_JOYBALLMOTION;
+    ball.jball.which = 5;
+    ball.jball.xrel = 10;
+    ball.jball.yrel = -10;
+    testsdl_push(ball);
     win_checkmessages();
     EXPECT_EQ(joyx[0], -32768);
     EXPECT_EQ(joyy[0], 32767);
     EXPECT_EQ(joyy[15], 123);
-    EXPECT_EQ(joyx[3], 0);
-    EXPECT_EQ(joyy[3], 0);
+    for (int j = 3; j < 15; j++) {   // axis 2, hats and balls change nothing
+        EXPECT_EQ(joyx[j], 0) << j;
+        EXPECT_EQ(joyy[j], 0) << j;
+    }
+    EXPECT_EQ(joyx[15], 0);
     EXPECT_EQ((unsigned)joybuttons[2], 0x80000001u);
     for (int j = 0; j < 16; j++) EXPECT_EQ(joybuttons[j], j == 2 ? (int)0x80000001u : 0) << j;
 }
