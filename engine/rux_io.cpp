@@ -149,16 +149,15 @@ int io_openlinkeddatafile(const unsigned char *image, size_t size)
     // The old directory points into another file: drop it even if this fails.
     io_directory.clear();
     io_closedatahandles();
-    if (!image || size < 8 || memcmp(image, "DAT!", 4) != 0) {
-        rux_error = (image && size >= 4 && memcmp(image, "DAT!", 4) == 0) ? RUX_SHORTFILE : RUX_NODATAFILE;
+    if (!image || size < 4 || memcmp(image, "DAT!", 4) != 0) {
+        rux_error = RUX_NODATAFILE;
         return 0;
     }
-    unsigned count = io_getlong(image + 4);
-    if ((unsigned long long)count * IO_ENTRYSIZE > size - 8) {
+    if (size < 8 || (unsigned long long)io_getlong(image + 4) * IO_ENTRYSIZE > size - 8) {
         rux_error = RUX_SHORTFILE;
         return 0;
     }
-    if (!io_setdirectory(image + 8, count, size)) {
+    if (!io_setdirectory(image + 8, io_getlong(image + 4), size)) {
         rux_error = RUX_OUTOFMEMORY;
         return 0;
     }

@@ -250,6 +250,7 @@ TEST(DataFileErrors, ImagesThatAreNotWholeDataFilesAreRefused)
         {"cut inside the count", &headonly, headonly.size(), -2},
         {"cut inside the directory", &good, 8 + 21 * 2, -2},
         {"empty", &good, 0, -3},
+        {"cut inside the name", &good, 3, -3},
     };
     for (const Case &c : cases) {
         rux_error = 1;
