@@ -10,6 +10,7 @@
 set -eu
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 expected=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in Xvfb xdotool; do
     command -v $tool >/dev/null || { echo "e2e: $tool is not installed"; exit 1; }
@@ -40,6 +41,10 @@ export DISPLAY
 mkdir "$work/level"
 cd "$work/level"
 printf 'NOTHING\nPICKUP\nend\nend\nend\nend\nA\nB\nC\nD\n' >names.txt
+# A sanitized build reports leaks at exit; those of the system libraries
+# below SDL are not the editor's.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+export LSAN_OPTIONS
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$editor" >"$work/editor.log" 2>&1 &
 editorpid=$!
 

@@ -1,0 +1,279 @@
+// Helpers for the tests that drive the editing modes: the real editor start-up
+// on SDL's dummy driver, and scripted input fed frame by frame.
+//
+// A script is a list of frames. Each frame gives the keys pressed and the
+// mouse state during that frame; the events go into SDL's own queue and are
+// taken in by the mode's win_waitframe exactly as a person's would be. The
+// seam is the engine's replaceable clock: the mode asks it for the time once
+// per frame, and that call advances the clock by one frame period, lets the
+// test look at the state, and queues the input of the next frame. When the
+// script has run out, Escape is typed every frame, which ends any mode or
+// prompt.
+#ifndef LEVELSMITH_MODETEST_H
+#define LEVELSMITH_MODETEST_H
+
+#include "data/editordata.h"
+#include "editortest.h"
+#include "level.h"
+#include "modes.h"
+#include "rux.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Key codes of the engine (SDL 1.2 key symbols).
+enum {
+    K_TAB = 9, K_RETURN = 13, K_ESCAPE = 27,
+    K_UP = 273, K_DOWN = 274, K_RIGHT = 275, K_LEFT = 276,
+    K_F1 = 282, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10
+};
+
+struct frame {
+    int key = 0;            // key code pressed in this frame, 0 = none
+    int ascii = 0;          // its typed character
+    int x = -1, y = -1;     // mouse position in virtual-screen pixels, -1 = unchanged
+    int buttons = -1;       // held buttons (bit 0 left, 1 right, 2 middle), -1 = unchanged
+};
+
+inline frame press(int key, int ascii = -1)
+{
+    frame f;
+    f.key = key;
+    // Letters, digits and punctuation type their own character.
+    f.ascii = ascii >= 0 ? ascii : (key < 128 ? key : 0);
+    return f;
+}
+inline frame mouse(int x, int y, int buttons = -1)
+{
+    frame f;
+    f.x = x;
+    f.y = y;
+    f.buttons = buttons;
+    return f;
+}
+inline frame withkey(frame f, int key)
+{
+    f.key = key;
+    f.ascii = key < 128 ? key : 0;
+    return f;
+}
+inline frame idle() { return frame{}; }
+
+// Typed text followed by Return, one character a frame (a prompt field).
+inline std::vector<frame> typed(const std::string &text)
+{
+    std::vector<frame> s;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        s.push_back(press(u >= 'A' && u <= 'Z' ? u + 32 : u, u));  // shifted letters
+    }
+    s.push_back(press(K_RETURN));
+    return s;
+}
+
+inline std::vector<frame> operator+(std::vector<frame> a, const std::vector<frame> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+namespace modetest {
+
+inline std::vector<frame> script;
+inline size_t next = 0;             // index of the frame whose input is queued next
+inline int lastkey = 0;             // key held down since the previous frame
+inline int buttons = 0;             // buttons held as SDL knows them
+inline int framesrun = 0;
+inline uint32_t ticks = 0;
+inline std::function<void(int)> hook;
+
+inline void push(SDL_Event ev) { SDL_PushEvent(&ev); }
+
+inline void key(int sym, bool down, int unicode)
+{
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.sym = static_cast<SDLKey>(sym);
+    ev.key.keysym.unicode = static_cast<Uint16>(unicode);
+    push(ev);
+}
+
+// Window coordinates are doubled (320 x 200 screen in a 640 x 400 window).
+inline void motion(int x, int y)
+{
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.x = static_cast<Uint16>(x * 2);
+    ev.motion.y = static_cast<Uint16>(y * 2);
+    push(ev);
+}
+
+inline void button(int bit, bool down)
+{
+    static const int sdlbutton[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    SDL_Event ev{};
+    ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    ev.button.button = static_cast<Uint8>(sdlbutton[bit]);
+    ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    push(ev);
+}
+
+// Queue the input of the next frame of the script (or Escape past its end).
+inline void queuenext()
+{
+    if (lastkey) key(lastkey, false, 0);
+    lastkey = 0;
+    frame f;
+    if (next < script.size())
+        f = script[next];
+    else
+        f = press(K_ESCAPE);
+    next++;
+    if (f.x >= 0) motion(f.x, f.y);
+    if (f.buttons >= 0)
+        for (int b = 0; b < 3; b++) {
+            bool want = (f.buttons >> b) & 1, have = (buttons >> b) & 1;
+            if (want != have) button(b, want);
+        }
+    if (f.buttons >= 0) buttons = f.buttons;
+    if (f.key) {
+        key(f.key, true, f.ascii);
+        lastkey = f.key;
+    }
+}
+
+// The clock the engine reads once per frame. The reading for frame n is the
+// first millisecond at or after n frame periods (14.2 ms), so every frame
+// counts exactly one period.
+inline uint32_t getticks()
+{
+    if (hook) hook(framesrun);
+    framesrun++;
+    queuenext();
+    ticks = static_cast<uint32_t>((static_cast<uint64_t>(framesrun) * 142 + 9) / 10);
+    return ticks;
+}
+
+inline void delay(uint32_t) {}
+
+} // namespace modetest
+
+// Starts the editor once per test program exactly as the program does, on
+// SDL's dummy driver.
+inline void starteditor()
+{
+    static bool started = false;
+    if (started) return;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    io_openlinkeddatafile(editordatafile, sizeof editordatafile);
+    ASSERT_EQ(win_openwindow("Quorl Background Editor", nullptr), 1);
+    win_fullscreen = 0;
+    resetnames();
+    initeditor();
+    gfx_setpalette();
+    started = true;
+}
+
+// Forgets all input, queued or held.
+inline void clearinput()
+{
+    win_checkmessages();
+    for (int k = 0; k < 512; k++) win_keytable[k] = win_keystate[k] = 0;
+    win_asciikey = 0;
+    win_virtualkey = 0;
+    win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
+    keycode = keyascii = 0;
+    mousex = mousey = mousebuttons = prevmousebuttons = 0;
+    modetest::buttons = 0;
+    modetest::lastkey = 0;
+}
+
+// A new level and every piece of editor state at its start value.
+inline void resetall()
+{
+    newlevel();
+    editmode = 1;
+    charnum = 0;
+    blocknum = 0;
+    placetype = 1;
+    paintcolor = 3;
+    blinkcounter = 0;
+    selactor = selactorvalid = seldoor = seldoorvalid = 0;
+    privateedit = 0;
+    privateblock = privatesavedchar = privatefrommap = 0;
+    colorrepeat = 0;
+    std::memset(charclip, 0, sizeof charclip);
+    charclipcolor = 0;
+    std::memset(blockclip, 0, sizeof blockclip);
+    resetnames();
+    clearinput();
+}
+
+// Every byte of the level and of the shared editing state, to show that an
+// input changed nothing.
+inline std::vector<unsigned char> snapshot()
+{
+    std::vector<unsigned char> v;
+    auto add = [&v](const void *p, size_t n) {
+        const unsigned char *b = static_cast<const unsigned char *>(p);
+        v.insert(v.end(), b, b + n);
+    };
+    add(mapdata, MAPBYTES);
+    add(chardata, CHARBYTES);
+    add(blockdata, BLOCKBYTES);
+    add(charcolor, sizeof charcolor);
+    add(charinfo, sizeof charinfo);
+    for (auto *a : {zonex1, zonex2, zoney1, zoney2, zonebg, zonemc1, zonemc2, zonemusic}) add(a, NUMZONES);
+    for (auto *a : {actx, acty, actfine, acttype, actparam, actflags, actweapon, actattr}) add(a, NUMACTORS);
+    for (auto *a : {doorx, doory, doordest}) add(a, NUMDOORS);
+    const int state[] = {mapsizex, mapsizey, charnum, blocknum, zonenum, placetype, paintcolor,
+                         scrollx, scrolly, privateedit, privateblock, privatesavedchar, privatefrommap};
+    add(state, sizeof state);
+    add(charclip, sizeof charclip);
+    add(&charclipcolor, 1);
+    add(blockclip, sizeof blockclip);
+    return v;
+}
+
+// Runs one mode function with the script; hook (optional) is called at the
+// start of every frame with its number, before that frame's input is handled.
+// Returns the number of frames the mode ran.
+inline int runmode(void (*mode)(), const std::vector<frame> &s, std::function<void(int)> hook = nullptr)
+{
+    modetest::script = s;
+    modetest::next = 0;
+    modetest::framesrun = 0;
+    modetest::hook = std::move(hook);
+    // Installing the clock also restarts the engine's frame measurement.
+    win_settimesource(modetest::getticks, modetest::delay);
+    modetest::queuenext();
+    mode();
+    win_settimesource(nullptr, nullptr);
+    modetest::hook = nullptr;
+    int n = modetest::framesrun;
+    clearinput();
+    return n;
+}
+
+// Runs the mode named by editmode.
+inline void (*modefunction(int m))()
+{
+    switch (m) {
+    case 1: return blockmode;
+    case 2: return mapmode;
+    case 3: return actormode;
+    default: return zonemode;
+    }
+}
+
+#endif

@@ -1,0 +1,210 @@
+// The screens of the four modes in a known state, compared byte for byte with
+// golden pictures of the virtual screen (palette indices, as PGM files in
+// tests/golden). Any change of what a mode draws shows up here.
+// LEVELSMITH_UPDATE_GOLDEN=1 rewrites the pictures after an intended change.
+//
+// A few layout facts are checked directly as well: the map view and the block
+// view are straight copies of the block images, the char sheet of the sheet.
+#include "modetest.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string goldendir = std::string(EDITOR_TEST_DATA) + "/../golden/";
+
+std::vector<unsigned char> screen() { return {gfx_vbuffer, gfx_vbuffer + 320 * 200}; }
+
+std::vector<unsigned char> readpgm(const std::string &name)
+{
+    std::vector<unsigned char> file = readbytes(name);
+    const std::string header = "P5\n320 200\n255\n";
+    if (file.size() != header.size() + 64000 || std::string(file.begin(), file.begin() + header.size()) != header) return {};
+    return {file.begin() + header.size(), file.end()};
+}
+
+void writepgm(const std::string &name, const std::vector<unsigned char> &pixels)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << "P5\n320 200\n255\n";
+    out.write(reinterpret_cast<const char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+}
+
+void expectgolden(const std::string &name, const std::vector<unsigned char> &got)
+{
+    std::string path = goldendir + name + ".pgm";
+    if (std::getenv("LEVELSMITH_UPDATE_GOLDEN")) {
+        writepgm(path, got);
+        return;
+    }
+    std::vector<unsigned char> want = readpgm(path);
+    ASSERT_EQ(want.size(), 64000u) << path << " is missing or damaged";
+    int differ = 0, first = -1;
+    for (int i = 0; i < 64000; i++)
+        if (want[i] != got[i]) {
+            if (first < 0) first = i;
+            differ++;
+        }
+    if (differ) {
+        std::string actual = (std::filesystem::temp_directory_path() / (name + "-actual.pgm")).string();
+        writepgm(actual, got);
+        ADD_FAILURE() << name << ": " << differ << " pixels differ, the first at (" << first % 320 << ", "
+                      << first / 320 << "); this run's screen is in " << actual;
+    }
+}
+
+// Screen as it stands after the given frames (the mode draws each frame).
+std::vector<unsigned char> screenafter(void (*mode)(), const std::vector<frame> &s)
+{
+    std::vector<unsigned char> shot;
+    runmode(mode, s, [&](int f) {
+        if (f == static_cast<int>(s.size())) shot = screen();
+    });
+    return shot;
+}
+
+// A small level with something of everything.
+void knownlevel()
+{
+    resetall();
+    for (int c = 1; c < 40; c++) {
+        for (int i = 0; i < 8; i++) chardata[c * 8 + i] = static_cast<unsigned char>((c * 37 + i * 11) ^ (i << 4));
+        charcolor[c] = static_cast<unsigned char>(c % 16);
+        charinfo[c] = static_cast<unsigned char>(c * 5);
+    }
+    for (int b = 1; b < 12; b++)
+        for (int k = 0; k < 16; k++) blockdata[b * 16 + k] = static_cast<unsigned char>((b * 3 + k) % 40);
+    for (int r = 0; r < 20; r++)
+        for (int c = 0; c < 100; c++) mapdata[r * 255 + c] = static_cast<unsigned char>((r + c) % 12);
+    zonebg[0] = 6;
+    zonemc1[0] = 14;
+    zonemc2[0] = 3;
+    static char guard[] = "GUARD", ammo[] = "AMMO BOX", pistol[] = "PISTOL", armour[] = "ARMOURED",
+                patrol[] = "PATROL", idlename[] = "WAITS";
+    actornames[1] = ammo;
+    actornames[2] = guard;
+    weaponnames[1] = pistol;
+    attrnames[3] = armour;
+    midfieldnames[1] = patrol;
+    lowfieldnames[2] = idlename;
+    renderall();
+}
+
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        starteditor();
+        knownlevel();
+    }
+};
+
+TEST_F(Screens, CharAndBlockEditor)
+{
+    editmode = 1;
+    charnum = 21;
+    blocknum = 5;
+    paintcolor = 1;
+    auto shot = screenafter(blockmode, {mouse(250, 100), idle()});
+    expectgolden("mode1", shot);
+    // The block view and the char sheet are copies of the caches.
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) ASSERT_EQ(shot[y * 320 + 170 + x], blockimage[5 * 1024 + y * 32 + x]);
+    int differ = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 256; x++) differ += shot[(128 + y) * 320 + 32 + x] != charsheet[y * 256 + x];
+    EXPECT_GT(differ, 0) << "the blinking frame on char 21";
+    EXPECT_LE(differ, 28) << "and nothing else";
+}
+
+TEST_F(Screens, CharAndBlockEditorPrivate)
+{
+    editmode = 1;
+    blocknum = 5;
+    charnum = 7;
+    runmode(blockmode, {press(K_RETURN)});
+    ASSERT_EQ(privateedit, 1);
+    auto shot = screenafter(blockmode, {mouse(100, 50), idle()});
+    expectgolden("mode1-private", shot);
+}
+
+TEST_F(Screens, Map)
+{
+    editmode = 2;
+    scrollx = 1;
+    scrolly = 2;
+    blocknum = 9;
+    auto shot = screenafter(mapmode, {mouse(100, 70), idle()});
+    expectgolden("mode2", shot);
+    for (int row = 0; row < 5; row++)
+        for (int col = 0; col < 10; col++) {
+            int b = mapdata[(2 + row) * 255 + 1 + col];
+            for (int y = 0; y < 32; y++)
+                for (int x = 0; x < 32; x++)
+                    if (!(col == 3 && row == 2)) {  // the pointer sits there
+                        ASSERT_EQ(shot[(32 * row + y) * 320 + 32 * col + x], blockimage[b * 1024 + y * 32 + x]);
+                    }
+        }
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) ASSERT_EQ(shot[(160 + y) * 320 + 288 + x], blockimage[9 * 1024 + y * 32 + x]);
+}
+
+TEST_F(Screens, ActorsAndDoors)
+{
+    editmode = 3;
+    placetype = 2;
+    struct { int x, y, fine, type, param, flags, weapon, attr; } actors[] = {
+        {1, 1, 0x00, 2, 255, 0x8A, 1, 3}, {3, 2, 0x77, 1, 0, 0, 1, 0}, {6, 3, 0xEE, 2, 40, 0, 0, 0}, {50, 5, 0, 2, 1, 0, 0, 0},
+    };
+    for (int i = 0; i < 4; i++) {
+        actx[i + 2] = static_cast<unsigned char>(actors[i].x);
+        acty[i + 2] = static_cast<unsigned char>(actors[i].y);
+        actfine[i + 2] = static_cast<unsigned char>(actors[i].fine);
+        acttype[i + 2] = static_cast<unsigned char>(actors[i].type);
+        actparam[i + 2] = static_cast<unsigned char>(actors[i].param);
+        actflags[i + 2] = static_cast<unsigned char>(actors[i].flags);
+        actweapon[i + 2] = static_cast<unsigned char>(actors[i].weapon);
+        actattr[i + 2] = static_cast<unsigned char>(actors[i].attr);
+    }
+    doorx[0] = 8;
+    doory[0] = 1;
+    doordest[0] = 4;
+    doorx[4] = 2;
+    doory[4] = 4;
+    doordest[4] = 0;
+    doordest[7] = 255;  // free: neither drawn nor counted
+    auto shot = screenafter(actormode, {mouse(40, 40), idle()});
+    expectgolden("mode3", shot);
+    auto pickup = screenafter(actormode, {mouse(110, 80), idle()});
+    expectgolden("mode3-pickup", pickup);
+    blinkcounter = 15;  // the next frame counts 16: markers off
+    auto dark = screenafter(actormode, {mouse(300, 190), idle()});
+    expectgolden("mode3-blinkoff", dark);
+}
+
+TEST_F(Screens, Zones)
+{
+    editmode = 4;
+    zonenum = 3;
+    zonex1[3] = 2;
+    zoney1[3] = 1;
+    zonex2[3] = 7;
+    zoney2[3] = 4;
+    zonebg[3] = 9;
+    zonemc1[3] = 10;
+    zonemc2[3] = 15;
+    zonemusic[3] = 0x1D;
+    renderall();
+    auto shot = screenafter(zonemode, {mouse(150, 120), idle()});
+    expectgolden("mode4", shot);
+    // Two-pixel corner frames in colour 1.
+    for (int i = 0; i < 32; i++) {
+        EXPECT_EQ(shot[32 * 320 + 64 + i], 1);
+        EXPECT_EQ(shot[(32 + i) * 320 + 65], 1);
+        EXPECT_EQ(shot[(96 + 31) * 320 + 192 + i], 1);
+        EXPECT_EQ(shot[(96 + i) * 320 + 192 + 30], 1);
+    }
+}
+
+} // namespace
