@@ -406,7 +406,7 @@ TEST(Depacker, RealPrograms)
 {
     const char* samples[] = {"ascii", "enumdevdir", "fire", "gunzip65", "hello", "mandelbrot",
                              "mousedemo", "nachtm", "plasma", "sieve", "tgidemo"};
-    double totalcycles = 0, totalbytes = 0;
+    double totalcycles = 0, loopcycles = 0, totalbytes = 0;
     int built = 0;
     for (const char* name : samples) {
         SCOPED_TRACE(name);
@@ -431,14 +431,24 @@ TEST(Depacker, RealPrograms)
         bytes pk = readbytes("prog.pk");
         EXPECT_EQ(readbytes("packed.bin"), bytes(pk.begin() + 2, pk.end()));
 
+        size_t depacker = readbytes("out.prg").size() - 2 - (pk.size() - 2);
+        // The same program loaded above the packed data needs neither the
+        // stream check nor the move: that run shows the unpacking loop alone.
+        unsigned above = (r.packedat + unsigned(pk.size()) + 0x2ff) & 0xff00;
+        bytes high = program(above, bytes(prg.begin() + 2, prg.end()));
+        runresult rh = crunchandrun(high);
+        checkrun(rh, high);
+
         double n = double(prg.size() - 2);
-        std::printf("  %-11s %6.0f bytes -> %6zu packed, %8ld cycles, %5.1f cycles/byte\n", name, n,
-                    pk.size() - 2, r.cycles, double(r.cycles) / n);
+        std::printf("  %-11s %6.0f bytes -> %6zu packed, %5.1f cycles/byte (loop alone %4.1f), depacker %zu bytes\n",
+                    name, n, pk.size() - 2, double(r.cycles) / n, double(rh.cycles) / n, depacker);
         totalcycles += double(r.cycles);
+        loopcycles += double(rh.cycles);
         totalbytes += n;
     }
     ASSERT_GE(built, 5) << "too few sample programs compiled";
-    std::printf("  average over %d programs: %.1f cycles per unpacked byte\n", built, totalcycles / totalbytes);
+    std::printf("  average over %d programs: %.1f cycles per unpacked byte, loop alone %.1f\n", built,
+                totalcycles / totalbytes, loopcycles / totalbytes);
 }
 
 // The same corpus of synthetic files survives squeezer and unsqueezer.

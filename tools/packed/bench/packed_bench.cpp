@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
 
 static std::vector<unsigned char> input(int kind)
 {
@@ -37,5 +39,27 @@ static void BM_Pack64K(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "random" : state.range(0) == 1 ? "runs" : "codelike");
 }
 BENCHMARK(BM_Pack64K)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Real programs: the file named by PACKED_BENCH_FILE (made by
+// measure_squeezer.sh from compiled C64 programs), at most 64 KB of it.
+static void BM_PackFile(benchmark::State& state)
+{
+    const char* name = std::getenv("PACKED_BENCH_FILE");
+    std::vector<unsigned char> d;
+    if (!name || !packed::readfile(name, d) || d.empty()) {
+        state.SkipWithError("PACKED_BENCH_FILE not set or unreadable");
+        return;
+    }
+    if (d.size() > 65536) d.resize(65536);
+    std::vector<unsigned char> out;
+    for (auto _ : state) {
+        out.clear();
+        packed::pack(d.data(), d.size(), out, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.size()));
+    state.SetLabel(std::to_string(d.size()) + " bytes -> " + std::to_string(out.size()));
+}
+BENCHMARK(BM_PackFile)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
