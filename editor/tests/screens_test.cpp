@@ -183,6 +183,34 @@ TEST_F(Screens, ActorsAndDoors)
     expectgolden("mode3-blinkoff", dark);
 }
 
+// Names of 79 characters make "%s (%s)" and "WEAP: %s" longer than the
+// 80-byte line buffer, and a loaded attribute byte may lie beyond the 128
+// attribute names: the panel cuts the line and reads attribute & 127.
+TEST_F(Screens, LongNamesAndAnAttributeBeyondTheListStayInBounds)
+{
+    static char longactor[80], longattr[80], longweapon[80];
+    std::memset(longactor, 'A', 79);
+    std::memset(longattr, 'B', 79);
+    std::memset(longweapon, 'W', 79);
+    longattr[0] = 'Q';
+    actornames[2] = longactor;
+    attrnames[200 & 127] = longattr;
+    weaponnames[7] = longweapon;
+    editmode = 3;
+    acttype[0] = 2;
+    actx[0] = 1;
+    acty[0] = 1;
+    actattr[0] = 200;
+    actweapon[0] = 7;
+    runmode(actormode, {mouse(40, 40), idle()}, [&](int f) {
+        if (f == 1) {
+            EXPECT_EQ(selactorvalid, 1);
+            EXPECT_LT(std::strlen(textbuffer), sizeof textbuffer);
+            EXPECT_EQ(std::string(textbuffer, 6), "WEAP: ");
+        }
+    });
+}
+
 TEST_F(Screens, Zones)
 {
     editmode = 4;
