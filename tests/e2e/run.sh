@@ -51,10 +51,11 @@ editorpid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Quorl Background Editor" | head -n 1)
 [ -n "$wid" ] || { echo "e2e: the editor window did not appear"; exit 1; }
 xdotool windowfocus "$wid" 2>/dev/null || true
+sleep 1   # the window is mapped before the editor's first frame
 
 # Every press is held for a few frames: a key pressed and released within one
 # frame would never be seen as a key code.
-pause() { sleep 0.15; }
+pause() { sleep 0.2; }
 key() {
     for k in "$@"; do
         xdotool keydown "$k"; pause; xdotool keyup "$k"; pause
