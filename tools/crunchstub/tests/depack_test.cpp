@@ -70,6 +70,7 @@ placement placementof(const bytes& s, unsigned loadadr, unsigned packedat)
 
 struct runresult {
     int status = -1;           // sim65's exit status: 0 done, 16 out of memory
+    bytes before;              // memory as sim65 started
     bytes memory;              // $0000-$fff3 after the start address was reached
     unsigned char flags = 0;   // processor status at the start address
     unsigned char port = 0;    // $01 at the start address
@@ -245,15 +246,14 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false)
     }
     std::string tail(out.begin(), out.end());
     r.cycles = std::atol(tail.c_str());
-    // The initial image, kept for the comparison of untouched memory.
-    r.log = std::string(reinterpret_cast<const char*>(mem.data()), mem.size());
+    r.before = mem;
     return r;
 }
 
 // Checks a finished run: program bytes, restored state, untouched memory.
 void checkrun(const runresult& r, const bytes& prg, bool irqoff = false)
 {
-    ASSERT_EQ(r.status, 0) << (r.log.size() < 100 ? r.log : "");
+    ASSERT_EQ(r.status, 0) << r.log;
     unsigned loadadr = prg[0] | (prg[1] << 8);
     size_t n = prg.size() - 2;
     ASSERT_LE(loadadr + n, simtop) << "program reaches sim65's call addresses";
@@ -265,7 +265,6 @@ void checkrun(const runresult& r, const bytes& prg, bool irqoff = false)
     // Memory outside the program and the depacker's own may not change.
     bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
     placement p = placementof(stream, loadadr, r.packedat);
-    const bytes before(r.log.begin(), r.log.end());
     unsigned changed = 0, first = 0;
     for (unsigned a = 0; a < simtop; a++) {
         bool allowed = (a >= 0x01 && a <= 0x02) || a == 0xf0 || a == 0xf1 ||
@@ -273,7 +272,7 @@ void checkrun(const runresult& r, const bytes& prg, bool irqoff = false)
                        (a >= 0x0801 && a < r.sfxend) || (a >= r.harness && a < r.harness + 0x100) ||
                        (a >= loadadr && a < loadadr + n) ||
                        (p == fromtop && a >= 0x10000 - stream.size());
-        if (!allowed && r.memory[a] != before[a]) {
+        if (!allowed && r.memory[a] != r.before[a]) {
             if (changed++ == 0) first = a;
         }
     }

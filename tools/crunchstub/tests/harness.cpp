@@ -59,5 +59,5 @@ tempfolder::~tempfolder()
 {
     std::filesystem::current_path(previous);
     std::error_code ec;
-    if (!std::getenv("KEEP")) std::filesystem::remove_all(path, ec);
+    std::filesystem::remove_all(path, ec);
 }
