@@ -96,12 +96,23 @@ inline void editorfuzz_state(int zone, int block, int sx, int sy)
     clampscroll();
 }
 
-// Runs every mode for one drawn frame.
-inline void editorfuzz_drawmodes()
+// Moves the mouse to (x, y) of the screen (the window is twice as large).
+inline void editorfuzz_mouse(int x, int y)
+{
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.x = static_cast<Uint16>(x * 2);
+    ev.motion.y = static_cast<Uint16>(y * 2);
+    SDL_PushEvent(&ev);
+}
+
+// Runs every mode for one drawn frame, the mouse at (x, y) of the screen.
+inline void editorfuzz_drawmodes(int x = 0, int y = 0)
 {
     void (*const modes[4])() = {blockmode, mapmode, actormode, zonemode};
     for (int m = 1; m <= 4; m++) {
         editorfuzz_clearinput();
+        editorfuzz_mouse(x, y);
         editmode = m;
         editorfuzz_frames = 0;
         modes[m - 1]();

@@ -1,6 +1,8 @@
 // Fuzzes the whole-level loader: the eight level files of one base name, then
-// one drawn frame of every mode. Input: four control bytes (current zone,
-// current block, map view column and row), then the files in the order
+// one drawn frame of every mode. Input: six control bytes (current zone,
+// current block, map view column and row, mouse column and row in 8-pixel
+// steps, so that the actor mode shows the actor under it), then the files in
+// the order
 // .lvz .lva .lvd .chr .chi .blk .chc .map, each as a 16-bit length (low byte
 // first; 65535 = the file is missing) and that many bytes. Files past the end
 // of the input are missing.
@@ -18,8 +20,8 @@ static const char *const extensions[8] = {".lvz", ".lva", ".lvd", ".chr", ".chi"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 4) return 0;
-    size_t at = 4;
+    if (size < 6) return 0;
+    size_t at = 6;
     for (const char *ext : extensions) {
         std::string name = std::string("fuzz") + ext;
         std::remove(name.c_str());
@@ -38,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!initlevel()) std::abort();
     loadlevel("fuzz");
     editorfuzz_state(data[0], data[1], data[2], data[3]);
-    editorfuzz_drawmodes();
+    editorfuzz_drawmodes(data[4] % 40 * 8 + 4, data[5] % 25 * 8 + 4);
     return 0;
 }

@@ -37,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         actattr[a] = (unsigned char)a;
         actflags[a] = (unsigned char)(a * 37);
     }
+    // The mouse over one of the cells, so the actor mode shows that actor's
+    // names; the type to place (shown when no actor is under the mouse) varies too.
     editorfuzz_state(0, 0, 0, 0);
-    selactor = 5;
-    selactorvalid = 1;
-    editorfuzz_drawmodes();
+    placetype = (unsigned char)(size * 7);
+    int cell = (int)(size % 50);
+    editorfuzz_drawmodes(cell % 10 * 32 + 16, cell / 10 * 32 + 16);
     return 0;
 }

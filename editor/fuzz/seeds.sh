@@ -23,7 +23,7 @@ container()
 {
     perl -e '
         my ($control, $base) = @ARGV;
-        my $out = pack("C4", split(/,/, $control));
+        my $out = pack("C6", split(/,/, $control));
         for my $ext (qw(lvz lva lvd chr chi blk chc map)) {
             my $f = "$base.$ext";
             if (open(my $h, "<:raw", $f)) { local $/; my $d = <$h>; $out .= pack("v", length $d) . $d; }
@@ -32,8 +32,8 @@ container()
         binmode STDOUT; print $out;' "$@"
 }
 if [ -f "$sample/demo.map" ]; then
-    container 0,1,0,0 "$sample/demo" > "$root/level_fuzz/demo"
-    container 3,7,200,200 "$sample/demo" > "$root/level_fuzz/demo-zone3-scrolled"
+    container 0,1,0,0,10,6 "$sample/demo" > "$root/level_fuzz/demo"
+    container 3,7,200,200,20,12 "$sample/demo" > "$root/level_fuzz/demo-zone3-scrolled"
     { printf '\000\000\002\001'; cat "$sample/demo.map"; } > "$root/levelfile_fuzz/demo-map"
     { printf '\001\000\000\002'; cat "$sample/demo.blk"; } > "$root/levelfile_fuzz/demo-blocks"
     { printf '\002\000\000\000'; cat "$sample/demo.chr"; } > "$root/levelfile_fuzz/demo-chars"
