@@ -208,6 +208,21 @@ TEST_F(ActorMode, SharedKeysActOnActorAndDoorInOneFrame)
     EXPECT_EQ(doordest[0], 21);
 }
 
+TEST_F(ActorMode, MapAndLevelFileKeys)
+{
+    tempdir dir;
+    acttype[3] = 5;
+    runmode(actormode, std::vector<frame>{press(K_F10)} + typed(dir.file("lev")));
+    EXPECT_EQ(readbytes(dir.file("lev.lva")).size(), 1024u);
+    acttype[3] = 0;
+    runmode(actormode, {press(K_F9), press(K_RETURN)});  // the name is offered again
+    EXPECT_EQ(acttype[3], 5);
+    runmode(actormode, std::vector<frame>{press(K_F2)} + typed(dir.file("m.map")));
+    mapsizex = 50;
+    runmode(actormode, std::vector<frame>{press(K_F1)} + typed(dir.file("m.map")));
+    EXPECT_EQ(mapsizex, 100);
+}
+
 // ---------------------------------------------------------------------------
 // Zones
 class ZoneMode : public ::testing::Test {
@@ -231,6 +246,20 @@ TEST_F(ZoneMode, SelectionWrapsAndRecolours)
     runmode(zonemode, {press('2'), press('x'), press('z')});
     EXPECT_EQ(zonenum, 0);
     EXPECT_EQ(blockimage[1024], 0);
+}
+
+TEST_F(ZoneMode, MapAndLevelFileKeys)
+{
+    tempdir dir;
+    zonemusic[5] = 77;
+    runmode(zonemode, std::vector<frame>{press(K_F10)} + typed(dir.file("lev")));
+    zonemusic[5] = 0;
+    runmode(zonemode, {press(K_F9), press(K_RETURN)});  // the name is offered again
+    EXPECT_EQ(zonemusic[5], 77);
+    runmode(zonemode, std::vector<frame>{press(K_F2)} + typed(dir.file("m.map")));
+    mapsizey = 50;
+    runmode(zonemode, std::vector<frame>{press(K_F1)} + typed(dir.file("m.map")));
+    EXPECT_EQ(mapsizey, 20);
 }
 
 TEST_F(ZoneMode, MusicKeysWrapAsBytes)

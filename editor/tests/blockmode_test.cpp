@@ -296,6 +296,33 @@ TEST_F(BlockMode, EnteringWithAnotherCurrentBlockDropsPrivateEditing)
     EXPECT_EQ(blockdata[5 * 16], 240) << "block 5 keeps its private chars";
 }
 
+TEST_F(BlockMode, FileKeysRunTheCharAndBlockCommands)
+{
+    tempdir dir;
+    setchar(3, 0x30, 1);
+    blockdata[16] = 3;
+    renderall();
+    runmode(blockmode, std::vector<frame>{press(K_F4)} + typed(dir.file("b.blk")));
+    EXPECT_EQ(readbytes(dir.file("b.blk")).size(), 3u + 32u);
+    runmode(blockmode, std::vector<frame>{press(K_F2)} + typed(dir.file("c.chr")) + typed("3") + typed("2"));
+    auto chars = readbytes(dir.file("c.chr"));
+    ASSERT_EQ(chars.size(), 16u);
+    EXPECT_EQ(chars[0], 0x30);
+    blockdata[16] = 0;
+    runmode(blockmode, std::vector<frame>{press(K_F3)} + typed(dir.file("b.blk")));
+    EXPECT_EQ(blockdata[16], 3);
+    runmode(blockmode, std::vector<frame>{press(K_F1)} + typed(dir.file("c.chr")) + typed("100"));
+    EXPECT_EQ(chardata[100 * 8], 0x30);
+    runmode(blockmode, std::vector<frame>{press(K_F10)} + typed(dir.file("all")));
+    EXPECT_EQ(readbytes(dir.file("all.chr")).size(), 2040u);
+    chardata[100 * 8] = 0;
+    runmode(blockmode, {press(K_F9), press(K_RETURN)});
+    EXPECT_EQ(chardata[100 * 8], 0x30);
+    // Escape in a prompt cancels the command and leaves the mode running.
+    runmode(blockmode, {press(K_F4), press('x'), press(K_ESCAPE), press(',')});
+    EXPECT_EQ(editmode, 0);
+}
+
 TEST_F(BlockMode, OptimiseAndRemoveUnusedKeys)
 {
     setchar(3, 0x40, 1);
