@@ -145,6 +145,7 @@ start
 
         php
         sei
+        cld                     ; binary arithmetic, whatever the caller had
         lda #$34                ; all RAM
         sta $01
 

@@ -94,7 +94,7 @@ std::string hex4(unsigned v)
 // then all memory to standard output through sim65's write call; at H+$80
 // the start: stack, memory configuration, interrupt flag, the BASIC error
 // vector, then the SYS into the self-extracting program.
-std::string harnesssource(unsigned h, bool irqoff)
+std::string harnesssource(unsigned h, bool irqoff, bool decimal)
 {
     std::string s =
         "        processor 6502\n"
@@ -147,6 +147,7 @@ std::string harnesssource(unsigned h, bool irqoff)
         "        lda #>fail\n"
         "        sta $0301\n" +
         std::string(irqoff ? "        sei\n" : "        cli\n") +
+        std::string(decimal ? "        sed\n" : "        cld\n") +
         "        jsr $080d\n"
         "        lda #3\n"
         "        jmp $fff9\n";
@@ -172,7 +173,7 @@ const char* depacksource() { return DEPACK_S; }
 
 // Packs prg with crunchstub into a self-extracting program, and runs it in
 // sim65 with the harness. Leaves its files in the current folder.
-runresult crunchandrun(const bytes& prg, bool irqoff = false)
+runresult crunchandrun(const bytes& prg, bool irqoff = false, bool decimal = false)
 {
     runresult r;
     unsigned loadadr = prg[0] | (prg[1] << 8);
@@ -191,7 +192,7 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false)
     }
     bytes sfx = readbytes("out.prg");
     {
-        std::string src = harnesssource(r.harness, irqoff);
+        std::string src = harnesssource(r.harness, irqoff, decimal);
         writebytes("harness.s", bytes(src.begin(), src.end()));
     }
     if (runprogram({"dasm", "harness.s", "-f3", "-oharness.bin"}, "dasm.txt") != 0) {
@@ -251,7 +252,7 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false)
 }
 
 // Checks a finished run: program bytes, restored state, untouched memory.
-void checkrun(const runresult& r, const bytes& prg, bool irqoff = false)
+void checkrun(const runresult& r, const bytes& prg, bool irqoff = false, bool decimal = false)
 {
     ASSERT_EQ(r.status, 0) << r.log;
     unsigned loadadr = prg[0] | (prg[1] << 8);
@@ -260,6 +261,7 @@ void checkrun(const runresult& r, const bytes& prg, bool irqoff = false)
     EXPECT_TRUE(std::equal(prg.begin() + 2, prg.end(), r.memory.begin() + loadadr)) << "unpacked bytes differ";
     EXPECT_EQ(r.port, 0x37) << "memory configuration not restored";
     EXPECT_EQ((r.flags & 0x04) != 0, irqoff) << "interrupt flag not restored";
+    EXPECT_EQ((r.flags & 0x08) != 0, decimal) << "decimal flag not restored";
     EXPECT_EQ(r.sp, 0xfd) << "stack not balanced";
 
     // Memory outside the program and the depacker's own may not change.
@@ -328,34 +330,36 @@ struct depackcase {
     const char* name;
     bytes prg;
     placement where;  // where the depacker must read the packed data from
-    bool irqoff;
+    bool irqoff;      // interrupts off at the SYS
+    bool decimal;     // decimal mode on at the SYS
 };
 
 TEST(Depacker, SyntheticPrograms)
 {
     const depackcase cases[] = {
-        {"300 equal bytes over the depacker", program(0x0801, bytes(300, 'A')), fromtop, false},
-        {"interrupts off at the start stay off", program(0x0801, bytes(300, 'A')), fromtop, true},
-        {"one byte", program(0x1000, {0x42}), inplace, false},
-        {"empty program", program(0x1000, {}), inplace, false},
-        {"incompressible 8 KB over the depacker", program(0x0801, randombytes(8192, 1)), inplace, false},
-        {"long runs, 30 KB", program(0x0801, runs(30000, 1000)), fromtop, false},
-        {"code-like 20 KB at $1000", program(0x1000, codelike(20000, 2)), fromtop, false},
-        {"above the packed data at $c000", program(0xc000, codelike(8000, 3)), inplace, false},
-        {"below and over the depacker at $0400", program(0x0400, runs(10000, 100)), fromtop, false},
-        {"inside the packed data at $0900", program(0x0900, codelike(12000, 5)), fromtop, false},
-        {"start inside the depacker's code", program(0x0a00, concat(runs(3000, 50), randombytes(3000, 6))), fromtop, false},
-        {"compressible head, incompressible tail", program(0x2000, concat(runs(20000, 400), randombytes(8000, 7))), fromtop, false},
-        {"up to $fff3 from $8000", program(0x8000, runs(simtop - 0x8000, 90)), inplace, false},
-        {"runs from $0801 to $fff3", program(0x0801, runs(simtop - 0x0801, 200)), fromtop, false},
+        {"300 equal bytes over the depacker", program(0x0801, bytes(300, 'A')), fromtop, false, false},
+        {"interrupts off at the start stay off", program(0x0801, bytes(300, 'A')), fromtop, true, false},
+        {"decimal mode at the start: unpacked in binary, restored", program(0x0801, concat(codelike(4000, 13), runs(5000, 300))), fromtop, false, true},
+        {"one byte", program(0x1000, {0x42}), inplace, false, false},
+        {"empty program", program(0x1000, {}), inplace, false, false},
+        {"incompressible 8 KB over the depacker", program(0x0801, randombytes(8192, 1)), inplace, false, false},
+        {"long runs, 30 KB", program(0x0801, runs(30000, 1000)), fromtop, false, false},
+        {"code-like 20 KB at $1000", program(0x1000, codelike(20000, 2)), fromtop, false, false},
+        {"above the packed data at $c000", program(0xc000, codelike(8000, 3)), inplace, false, false},
+        {"below and over the depacker at $0400", program(0x0400, runs(10000, 100)), fromtop, false, false},
+        {"inside the packed data at $0900", program(0x0900, codelike(12000, 5)), fromtop, false, false},
+        {"start inside the depacker's code", program(0x0a00, concat(runs(3000, 50), randombytes(3000, 6))), fromtop, false, false},
+        {"compressible head, incompressible tail", program(0x2000, concat(runs(20000, 400), randombytes(8000, 7))), fromtop, false, false},
+        {"up to $fff3 from $8000", program(0x8000, runs(simtop - 0x8000, 90)), inplace, false, false},
+        {"runs from $0801 to $fff3", program(0x0801, runs(simtop - 0x0801, 200)), fromtop, false, false},
     };
     for (const depackcase& c : cases) {
         SCOPED_TRACE(c.name);
         tempfolder dir;
         bytes stream = packof(bytes(c.prg.begin() + 2, c.prg.end()));
         unsigned loadadr = c.prg[0] | (c.prg[1] << 8);
-        runresult r = crunchandrun(c.prg, c.irqoff);
-        checkrun(r, c.prg, c.irqoff);
+        runresult r = crunchandrun(c.prg, c.irqoff, c.decimal);
+        checkrun(r, c.prg, c.irqoff, c.decimal);
         EXPECT_EQ(placementof(stream, loadadr, r.packedat), c.where) << "fixture does not test what it says";
     }
 }
