@@ -50,7 +50,8 @@ void expectgolden(const std::string &name, const std::vector<unsigned char> &got
         std::string actual = (std::filesystem::temp_directory_path() / (name + "-actual.pgm")).string();
         writepgm(actual, got);
         ADD_FAILURE() << name << ": " << differ << " pixels differ, the first at (" << first % 320 << ", "
-                      << first / 320 << "); this run's screen is in " << actual;
+                      << first / 320 << "); this run's screen is in " << actual
+                      << " (after an intended drawing change, LEVELSMITH_UPDATE_GOLDEN=1 rewrites the pictures)";
     }
 }
 
