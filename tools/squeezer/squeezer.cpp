@@ -33,6 +33,8 @@ int main(int argc, char** argv)
     }
 
     // The source is read and closed; now the destination may be the same file.
+    // Opened for appending first, which keeps its contents, so that a
+    // destination that cannot be written is reported before any packing.
     std::vector<unsigned char> stream;
     std::FILE* probe = std::fopen(argv[2], "ab");
     if (!probe) {
