@@ -198,3 +198,17 @@ TEST_F(Names, SampleNamesFile)
     EXPECT_STREQ(midfieldnames[0], "ALWAYS");
     EXPECT_STREQ(midfieldnames[3], "NEVER");
 }
+
+// A names.txt saved with CR LF line ends: every name keeps its CR, and
+// "end" followed by CR is a name, not a marker.
+TEST_F(Names, CrLfFileKeepsTheCarriageReturns)
+{
+    std::ifstream in(std::string(EDITOR_TEST_DATA) + "/names-crlf.txt", std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(text.empty());
+    read(text.c_str());
+    EXPECT_STREQ(actornames[0], "PLAYER\r");
+    EXPECT_STREQ(actornames[2], "end\r");
+    EXPECT_STREQ(actornames[3], "PISTOL\r");
+    EXPECT_EQ(allnamed(), 4);
+}
