@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::string goldendir = std::string(EDITOR_TEST_DATA) + "/../golden/";
+// Beside this source file.
+const std::string goldendir = (std::filesystem::path(__FILE__).parent_path() / "golden").string() + "/";
 
 std::vector<unsigned char> screen() { return {gfx_vbuffer, gfx_vbuffer + 320 * 200}; }
 
