@@ -202,7 +202,10 @@ int win_waitframe(int rate)
         uint64_t frames = total / period;
         win_remainder = total - frames * period;
         if (frames) return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
-        win_delay((uint32_t)((period - win_remainder) / 10));
+        // Round the sleep up to whole milliseconds: rounding down would leave
+        // the last fraction of a millisecond to a loop of 0 ms sleeps, which
+        // spins. The carried remainder keeps the long-run rate exact either way.
+        win_delay((uint32_t)((period - win_remainder + 9) / 10));
     }
 }
 

@@ -308,8 +308,9 @@ TEST_F(Pacing, KeepingUpGivesOneFrameAndLatenessMore)
     win_waitframe(70);
     for (int i = 0; i < 200; i++) ASSERT_EQ(win_waitframe(70), 1) << i;
     // Every wait sleeps instead of spinning: the sleeps of one frame add up
-    // to about one period and there is never more than one extra 0 ms one.
+    // to about one period, and none of them is a 0 ms sleep that only yields.
     EXPECT_LE(sleeps.size(), 400u);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 0u), 0);
     clocknow += 50;   // the caller was 50 ms late
     int late = win_waitframe(70);
     EXPECT_GE(late, 3);
