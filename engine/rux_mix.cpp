@@ -248,7 +248,7 @@ static bool mix_opendevice(int bufferframes)
     want.channels = 2;
     want.samples = (Uint16)mix_roundbuffer(bufferframes);
     want.callback = mix_callback;
-    // No result spec: SDL converts to whatever the device needs, so the
+    // No obtained format: SDL converts to whatever the device needs, so the
     // mixer always produces exactly this format.
     if (SDL_OpenAudio(&want, nullptr) < 0) return false;
     mix_deviceopen = true;
