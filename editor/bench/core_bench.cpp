@@ -28,11 +28,11 @@ void busylevel()
     renderall();
 }
 
-// Worst case of the optimiser: char 2k+1 duplicates char 2k, so 127 chars
-// merge, and every remaining char then packs down into a vacated number;
-// each of those 254 moves rescans all 4096 block bytes, and the distinct
-// chars share their first seven bytes so that every comparison reads all
-// eight. Every block references chars all over the set.
+// Worst case of the optimiser: char 2k+1 duplicates char 2k, so 128 chars
+// merge, and the 127 other chars above 0 then pack down into vacated
+// numbers; each of those 255 moves rescans all 4096 block bytes, and the
+// distinct chars share their first seven bytes so that every comparison
+// reads all eight. Every block references chars all over the set.
 std::vector<unsigned char> worstchars, worstblocks, worstcolours, worstinfo;
 
 void makeworstcase()
