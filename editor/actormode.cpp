@@ -122,22 +122,9 @@ void actormode()
     renderallblocks();
     for (;;) {
         frameinput(1);
-        if (keyascii == 27) {
-            editmode = 0;
-            return;
-        }
-        if (keycode == 9) {
-            editmode = editmode >= 4 ? 1 : editmode + 1;
-            return;
-        }
+        if (modeswitchkeys(2, 4)) return;
         scrollkeys();
         placetypekeys();
-        switch (keycode) {
-        case 286: editmode = 1; return;  // F5
-        case 287: editmode = 2; return;  // F6
-        case 288: editmode = 4; return;  // F7
-        default: break;
-        }
         mapfilekeys();
         if (mouseovermap()) {
             int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;

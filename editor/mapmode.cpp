@@ -11,6 +11,21 @@
 // ---------------------------------------------------------------------------
 int mouseovermap() { return mousex >= 0 && mousex <= 319 && mousey >= 0 && mousey <= 159; }
 
+int modeswitchkeys(int f6mode, int f7mode)
+{
+    if (keyascii == 27) {
+        editmode = 0;
+        return 1;
+    }
+    switch (keycode) {
+    case 9: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;  // Tab
+    case 286: editmode = 1; return 1;                                // F5
+    case 287: editmode = f6mode; return 1;                           // F6
+    case 288: editmode = f7mode; return 1;                           // F7
+    default: return 0;
+    }
+}
+
 void scrollkeys()
 {
     switch (keycode) {
@@ -86,21 +101,8 @@ void mapmode()
     renderallblocks();
     for (;;) {
         frameinput(0);
-        if (keyascii == 27) {
-            editmode = 0;
-            return;
-        }
-        if (keycode == 9) {
-            editmode = editmode >= 4 ? 1 : editmode + 1;
-            return;
-        }
+        if (modeswitchkeys(3, 4)) return;
         scrollkeys();
-        switch (keycode) {
-        case 286: editmode = 1; return;  // F5
-        case 287: editmode = 3; return;  // F6
-        case 288: editmode = 4; return;  // F7
-        default: break;
-        }
         mapsizekeys();
         if (keycode == 'g' || keyascii == 13) {
             if (mouseovermap()) blocknum = mapblock(scrollx + mousex / 32, scrolly + mousey / 32);

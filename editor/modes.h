@@ -74,6 +74,9 @@ void zonemode();
 
 // Shared by modes 2-4: 1 when the mouse is over the 10 x 5-block map view.
 int mouseovermap();
+// Escape, Tab, F5, F6 and F7 of modes 2-4: sets editmode and returns 1 when
+// the mode must return; f6mode and f7mode are the modes those keys open.
+int modeswitchkeys(int f6mode, int f7mode);
 // One arrow key scrolls the view by a block, then the view is clamped.
 void scrollkeys();
 // F1, F2, F9, F10: the map and whole-level file commands of modes 2-4.

@@ -23,22 +23,9 @@ void zonemode()
     renderallblocks();
     for (;;) {
         frameinput(1);
-        if (keyascii == 27) {
-            editmode = 0;
-            return;
-        }
-        if (keycode == 9) {
-            editmode = editmode >= 4 ? 1 : editmode + 1;
-            return;
-        }
+        if (modeswitchkeys(3, 2)) return;
         scrollkeys();
         zonekeys(zonenum);
-        switch (keycode) {
-        case 286: editmode = 1; return;  // F5
-        case 287: editmode = 3; return;  // F6
-        case 288: editmode = 2; return;  // F7
-        default: break;
-        }
         mapfilekeys();
         if (mouseovermap()) {
             int z = zonenum;
