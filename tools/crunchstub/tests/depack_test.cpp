@@ -27,41 +27,49 @@ bytes packof(const bytes& data)
 }
 
 //---------------------------------------------------------------------------
-// Where the packed data can safely be read from
+// Where the packed data are read from
 //---------------------------------------------------------------------------
 
-// True when unpacking the stream read from address from to loadadr never
-// writes a byte over a packed byte that has not been read yet.
-bool safefrom(const bytes& s, unsigned loadadr, unsigned long from)
-{
-    unsigned long o = 0, i = 0;
-    auto write = [&]() { return loadadr + o < from + i || loadadr + o >= from + s.size(); };
-    while (i < s.size()) {
-        unsigned f = s[i++];
-        if (i == s.size()) break;
-        for (int bit = 0; bit < 8 && i < s.size(); bit++) {
-            if (!(f & (1u << bit))) {
-                i++;
-                if (!write()) return false;
-                o++;
-            } else {
-                unsigned len = s[i + 1];
-                i += 2;
-                for (unsigned k = 0; k < len; k++, o++)
-                    if (!write()) return false;
-            }
-        }
-    }
-    return true;
-}
+// The unread rest of the packed data moves to end here when unpacking in
+// place would overwrite it; the depacker's rescue code lies above.
+constexpr unsigned top = 0xfe00;
 
-enum placement { inplace, fromtop, nofit };
+enum placement { inplace, moved, nofit };
 
+// Replays the stream the way the depacker must: reading the data where they
+// were loaded until a write would hit an unread byte, then from below top;
+// a second such write means the program does not fit.
 placement placementof(const bytes& s, unsigned loadadr, unsigned packedat)
 {
-    if (safefrom(s, loadadr, packedat)) return inplace;
-    if (safefrom(s, loadadr, 0x10000 - s.size())) return fromtop;
-    return nofit;
+    const size_t n = s.size();
+    bool up = loadadr > packedat && loadadr < packedat + n;  // starts inside them
+    auto at = [&](size_t i) { return up ? top - n + i : packedat + i; };
+    size_t i = 0;
+    unsigned long o = 0;
+    auto hits = [&](unsigned long len) {
+        unsigned long w = loadadr + o;
+        return i < n && w < at(n) && w + len > at(i);
+    };
+    if (up && hits(1)) return nofit;
+    while (i < n) {
+        unsigned f = s[i++];
+        for (int bit = 0; bit < 8 && i < n; bit++) {
+            unsigned long len = 1;
+            if (f & (1u << bit)) {
+                len = i + 1 < n ? s[i + 1] : 0;
+                i += 2;
+            } else {
+                i++;
+            }
+            if (hits(len)) {
+                if (up) return nofit;
+                up = true;
+                if (hits(len)) return nofit;
+            }
+            o += len;
+        }
+    }
+    return up ? moved : inplace;
 }
 
 //---------------------------------------------------------------------------
@@ -162,8 +170,8 @@ unsigned harnessblock(unsigned loadadr, size_t size, size_t packlen)
     for (unsigned h = 0x0200; h + 0x100 <= simtop; h += 0x100) {
         if (h == 0x0300) continue;  // the BASIC error vector lives there
         if (overlaps(h, h + 0x100, loadadr, unsigned(loadadr + size))) continue;
-        if (overlaps(h, h + 0x100, 0x0801, unsigned(0x0a00 + packlen + 0x200))) continue;
-        if (overlaps(h, h + 0x100, unsigned(0x10000 - packlen), 0x10000)) continue;
+        if (overlaps(h, h + 0x100, 0x0801, unsigned(0x0c00 + packlen + 0x200))) continue;
+        if (overlaps(h, h + 0x100, unsigned(top - packlen), 0x10000)) continue;
         return h;
     }
     return 0;
@@ -267,13 +275,16 @@ void checkrun(const runresult& r, const bytes& prg, bool irqoff = false, bool de
     // Memory outside the program and the depacker's own may not change.
     bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
     placement p = placementof(stream, loadadr, r.packedat);
+    // Unless the program lies above the packed data, the rescue code runs
+    // from top up; the data not read yet move to end at top.
+    bool above = loadadr >= r.packedat + stream.size();
     unsigned changed = 0, first = 0;
     for (unsigned a = 0; a < simtop; a++) {
         bool allowed = (a >= 0x01 && a <= 0x02) || a == 0xf0 || a == 0xf1 ||
                        (a >= 0x0100 && a < 0x0200) || a == 0x0300 || a == 0x0301 ||
                        (a >= 0x0801 && a < r.sfxend) || (a >= r.harness && a < r.harness + 0x100) ||
-                       (a >= loadadr && a < loadadr + n) ||
-                       (p == fromtop && a >= 0x10000 - stream.size());
+                       (a >= loadadr && a < loadadr + n) || (!above && a >= top) ||
+                       (p == moved && a >= ((top - stream.size()) & 0xff00));
         if (!allowed && r.memory[a] != r.before[a]) {
             if (changed++ == 0) first = a;
         }
@@ -337,21 +348,22 @@ struct depackcase {
 TEST(Depacker, SyntheticPrograms)
 {
     const depackcase cases[] = {
-        {"300 equal bytes over the depacker", program(0x0801, bytes(300, 'A')), fromtop, false, false},
-        {"interrupts off at the start stay off", program(0x0801, bytes(300, 'A')), fromtop, true, false},
-        {"decimal mode at the start: unpacked in binary, restored", program(0x0801, concat(codelike(4000, 13), runs(5000, 300))), fromtop, false, true},
+        {"300 equal bytes over the depacker", program(0x0801, bytes(300, 'A')), inplace, false, false},
+        {"interrupts off at the start stay off", program(0x0801, bytes(300, 'A')), inplace, true, false},
+        {"decimal mode at the start: unpacked in binary, restored", program(0x0801, concat(codelike(4000, 13), runs(5000, 300))), moved, false, true},
         {"one byte", program(0x1000, {0x42}), inplace, false, false},
         {"empty program", program(0x1000, {}), inplace, false, false},
         {"incompressible 8 KB over the depacker", program(0x0801, randombytes(8192, 1)), inplace, false, false},
-        {"long runs, 30 KB", program(0x0801, runs(30000, 1000)), fromtop, false, false},
-        {"code-like 20 KB at $1000", program(0x1000, codelike(20000, 2)), fromtop, false, false},
+        {"long runs, 30 KB", program(0x0801, runs(30000, 1000)), moved, false, false},
+        {"code-like 20 KB at $1000", program(0x1000, codelike(20000, 2)), moved, false, false},
         {"above the packed data at $c000", program(0xc000, codelike(8000, 3)), inplace, false, false},
-        {"below and over the depacker at $0400", program(0x0400, runs(10000, 100)), fromtop, false, false},
-        {"inside the packed data at $0900", program(0x0900, codelike(12000, 5)), fromtop, false, false},
-        {"start inside the depacker's code", program(0x0a00, concat(runs(3000, 50), randombytes(3000, 6))), fromtop, false, false},
-        {"compressible head, incompressible tail", program(0x2000, concat(runs(20000, 400), randombytes(8000, 7))), fromtop, false, false},
+        {"below and over the depacker at $0400", program(0x0400, runs(10000, 100)), moved, false, false},
+        {"inside the packed data at $0c00: all of them move first", program(0x0c00, codelike(12000, 5)), moved, false, false},
+        {"start inside the depacker's code", program(0x0a00, concat(runs(3000, 50), randombytes(3000, 6))), moved, false, false},
+        {"compressible head, incompressible tail", program(0x2000, concat(runs(20000, 400), randombytes(8000, 7))), moved, false, false},
         {"up to $fff3 from $8000", program(0x8000, runs(simtop - 0x8000, 90)), inplace, false, false},
-        {"runs from $0801 to $fff3", program(0x0801, runs(simtop - 0x0801, 200)), fromtop, false, false},
+        {"runs from $0801 up to the moved data's end", program(0x0801, runs(top - 0x0801, 200)), moved, false, false},
+        {"the last copy runs over the rescue code", program(0x0801, runs(top + 20 - 0x0801, 200)), moved, false, false},
     };
     for (const depackcase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,6 +411,20 @@ TEST(Depacker, LargestProgramThatFits)
         runresult r = crunchandrun(prg);
         EXPECT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
     }
+}
+
+// A program starting inside packed data so long that the moved data would
+// cover its start: refused at once, before anything is written.
+TEST(Depacker, StartInsideDataTooLongToMove)
+{
+    tempfolder dir;
+    bytes prg = program(0x7000, randombytes(36000, 10));
+    bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
+    runresult r = crunchandrun(prg);
+    ASSERT_GT(0x7000u, r.packedat);
+    ASSERT_LT(0x7000u, r.packedat + stream.size()) << "fixture does not start inside the data";
+    EXPECT_GT(0x7000u, top - stream.size()) << "fixture would fit";
+    EXPECT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
 }
 
 //---------------------------------------------------------------------------
