@@ -1,7 +1,7 @@
 // The self-extracting programs built by crunchstub, dasm and depack.s, run
 // in the sim65 6502 simulator: the unpacked memory must equal the program
 // byte for byte, the depacker may touch only its own memory, and it must
-// refuse, untouched, what cannot be unpacked safely.
+// stop what cannot be unpacked safely before starting it.
 #include "harness.h"
 #include "packed.h"
 
@@ -99,7 +99,9 @@ std::string hex4(unsigned v)
 
 // The test's own code: at H a report routine (the start address given to
 // crunchstub) that writes the processor status, $01, the stack pointer and
-// then all memory to standard output through sim65's write call; at H+$80
+// then all memory to standard output through sim65's write call and exits
+// with 0; the same report, exiting with the error number in X, behind the
+// BASIC error vector; at H+$80
 // the start: stack, memory configuration, interrupt flag, the BASIC error
 // vector, then the SYS into the self-extracting program.
 std::string harnesssource(unsigned h, bool irqoff, bool decimal)
@@ -109,7 +111,13 @@ std::string harnesssource(unsigned h, bool irqoff, bool decimal)
         "        org $" + hex4(h) + "\n"
         "report  php\n"
         "        pla\n"
-        "        sta status\n"
+        "        ldy #0\n"
+        "        sty code\n"
+        "        beq rep\n"
+        "fail    php\n"
+        "        pla\n"
+        "        stx code\n"
+        "rep     sta status\n"
         "        lda $01\n"
         "        sta status+1\n"
         "        tsx\n"
@@ -139,10 +147,9 @@ std::string harnesssource(unsigned h, bool irqoff, bool decimal)
         "        lda #$f4\n"
         "        ldx #$ff\n"
         "        jsr $fff7\n"
-        "        lda #0\n"
+        "        lda code\n"
         "        jmp $fff9\n"
-        "fail    txa\n"
-        "        jmp $fff9\n"
+        "code    ds 1\n"
         "status  ds 3\n"
         "params  ds 4\n"
         "        org $" + hex4(h + 0x80) + "\n"
@@ -241,7 +248,7 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false, bool decimal = fal
     // A cycle limit: a broken depacker must fail the test, not hang it.
     r.status = runprogram({"sim65", "-c", "-x", "50000000", "run.sim"}, "sim.txt");
     bytes out = readbytes("sim.txt");
-    if (r.status == 0) {
+    if (r.status == 0 || r.status == 16) {
         if (out.size() < 3 + simtop) {
             r.log = "short memory dump";
             r.status = -2;
@@ -259,6 +266,15 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false, bool decimal = fal
     return r;
 }
 
+// Checks the state a run leaves at the start address or at BASIC's error.
+void checkstate(const runresult& r, bool irqoff, bool decimal)
+{
+    EXPECT_EQ(r.port, 0x37) << "memory configuration not restored";
+    EXPECT_EQ((r.flags & 0x04) != 0, irqoff) << "interrupt flag not restored";
+    EXPECT_EQ((r.flags & 0x08) != 0, decimal) << "decimal flag not restored";
+    EXPECT_EQ(r.sp, 0xfd) << "stack not balanced";
+}
+
 // Checks a finished run: program bytes, restored state, untouched memory.
 void checkrun(const runresult& r, const bytes& prg, bool irqoff = false, bool decimal = false)
 {
@@ -267,10 +283,7 @@ void checkrun(const runresult& r, const bytes& prg, bool irqoff = false, bool de
     size_t n = prg.size() - 2;
     ASSERT_LE(loadadr + n, simtop) << "program reaches sim65's call addresses";
     EXPECT_TRUE(std::equal(prg.begin() + 2, prg.end(), r.memory.begin() + loadadr)) << "unpacked bytes differ";
-    EXPECT_EQ(r.port, 0x37) << "memory configuration not restored";
-    EXPECT_EQ((r.flags & 0x04) != 0, irqoff) << "interrupt flag not restored";
-    EXPECT_EQ((r.flags & 0x08) != 0, decimal) << "decimal flag not restored";
-    EXPECT_EQ(r.sp, 0xfd) << "stack not balanced";
+    checkstate(r, irqoff, decimal);
 
     // Memory outside the program and the depacker's own may not change.
     bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
@@ -377,8 +390,9 @@ TEST(Depacker, SyntheticPrograms)
 }
 
 // The largest program of a kind that still fits, and one byte more that
-// does not: the depacker must unpack the first exactly and refuse the
-// second with ?OUT OF MEMORY before touching anything.
+// does not: the depacker must unpack the first exactly and stop the second
+// with ?OUT OF MEMORY, never starting it, with $01, the interrupt flag and
+// the stack as the SYS had them.
 TEST(Depacker, LargestProgramThatFits)
 {
     unsigned packedat;
@@ -408,8 +422,9 @@ TEST(Depacker, LargestProgramThatFits)
         SCOPED_TRACE("one byte more: " + std::to_string(hi) + " bytes");
         tempfolder dir;
         bytes prg = program(0x0801, bytes(body.begin(), body.begin() + long(hi)));
-        runresult r = crunchandrun(prg);
-        EXPECT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
+        runresult r = crunchandrun(prg, true);
+        ASSERT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
+        checkstate(r, true, false);
     }
 }
 
@@ -424,7 +439,13 @@ TEST(Depacker, StartInsideDataTooLongToMove)
     ASSERT_GT(0x7000u, r.packedat);
     ASSERT_LT(0x7000u, r.packedat + stream.size()) << "fixture does not start inside the data";
     EXPECT_GT(0x7000u, top - stream.size()) << "fixture would fit";
-    EXPECT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
+    ASSERT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
+    checkstate(r, false, false);
+    unsigned changed = 0;
+    for (unsigned a = 0x0200; a < simtop; a++)
+        if (a != 0x0300 && a != 0x0301 && (a < r.harness || a >= r.harness + 0x100) && r.memory[a] != r.before[a])
+            changed++;
+    EXPECT_EQ(changed, 0u) << "memory written before refusing";
 }
 
 //---------------------------------------------------------------------------
