@@ -95,9 +95,9 @@ start
         sta c_oinc+1
         lda #>d_oinc
         sta c_oinc+2
-        lda #<FULL
+        lda #<NEAR
         sta d_chk+1
-        lda #>FULL
+        lda #>NEAR
         sta d_chk+2
         lda #<d_far
         sta .far+1
@@ -200,7 +200,7 @@ d_len
 d_i3    lda INPLACE,y           ; length
 d_chk   bit FULL                ; jmp to the check while the data are near
 d_cok   sty d_ys+1
-        tay
+d_cok2  tay
 d_cs    lda.w [OUTPAGE - 256] & $ffff,x
 d_o2    sta.w OUTPAGE,x
         inx
@@ -244,6 +244,7 @@ f_end   lda #0
         rts
 p_end   dc.b ENDPL              ; input base high byte at the end
 t_len   dc.b 0
+p_room  dc.b 0                  ; see NEAR
 t_in    dc.w 0                  ; also X and Y while the data move
 t_out   dc.w 0
 t_x     = t_in
@@ -266,11 +267,24 @@ imgsrc
 
 ; The copy check. A = L, X = output low byte, Y = index of the length byte.
 ; Unread data begin at in = base + Y + 1; the copy may write out..out+L-1.
+; p_room is a lower bound of in - out + 2 as the last check left it (flag
+; bytes read since only make more room): while L fits in it, no more is
+; needed. Else the exact check, which sets p_room anew.
+NEAR    sta t_len
+        eor #$ff
+        sec
+        adc p_room              ; room - L, C = room >= L
+        bcc FULL2
+        adc #1                  ; C = 1: room - L + 2
+        sta p_room
+        lda t_len
+        jmp d_cok
 FULL    sta t_len
+FULL2   sty d_ys+1
         txa
         clc
         adc t_len
-        sta t_out
+        sta t_out               ; out + L
         lda d_o2+2
         adc #0
         bcs f_conf              ; past $ffff
@@ -278,18 +292,30 @@ FULL    sta t_len
         tya
         sec
         adc d_i3+1
-        sta t_in
+        tay                     ; in, low byte
         lda d_i3+2
         adc #0
         sta t_in+1
-        lda t_in
-        cmp t_out
+        tya
+        sec
+        sbc t_out
+        tay
         lda t_in+1
-        sbc t_out+1
+        sbc t_out+1             ; in - out - L
         bcc f_conf
+        bne .big
+        cpy #$fe
+        bcs .big
+        iny
+        iny
+        sty p_room
+        bcc f_ok                ; always
+.big    lda #$ff
+        sta p_room
 f_ok    lda t_len
-        jmp d_cok
-f_conf  cpy #$ff                ; the length was the last byte: nothing unread
+        jmp d_cok2
+f_conf  ldy d_ys+1
+        cpy #$ff                ; the length was the last byte: nothing unread
         bne .real
         lda d_i3+2
         clc
@@ -354,7 +380,9 @@ d_far   lda d_i3+2
         cmp #$ff                ; -1: the base's low byte lies above X
         lda #$2c                ; bit: no check
         bcc .set
-.near   lda #$4c                ; jmp: check
+.near   lda #0                  ; room unknown: check exactly first
+        sta p_room
+        lda #$4c                ; jmp: check
 .set
 FARSTA  sta d_chk
         lda d_f+2
