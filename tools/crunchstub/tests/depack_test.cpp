@@ -223,8 +223,12 @@ runresult crunchandrun(const bytes& prg, bool irqoff = false, bool decimal = fal
         return r;
     }
     r.sfxend = unsigned(0x0801 + sfx.size() - 2);
-    auto at = std::search(sfx.begin() + 2, sfx.end(), stream.begin(), stream.end());
-    r.packedat = unsigned(0x0801 + (at - sfx.begin()) - 2);
+    // The packed data close the program; they must be there byte for byte.
+    r.packedat = unsigned(r.sfxend - stream.size());
+    if (sfx.size() < 2 + stream.size() || !std::equal(stream.begin(), stream.end(), sfx.end() - long(stream.size()))) {
+        r.log = "the packed data do not close the self-extracting program";
+        return r;
+    }
     bytes mem(0x10000, 0xff);  // sim65's memory before loading
     std::copy(sfx.begin() + 2, sfx.end(), mem.begin() + 0x0801);
     std::copy(harness.begin(), harness.end(), mem.begin() + r.harness);
@@ -425,6 +429,36 @@ TEST(Depacker, LargestProgramThatFits)
         runresult r = crunchandrun(prg, true);
         ASSERT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
         checkstate(r, true, false);
+    }
+}
+
+// The same program loaded at each edge of the depacker's choices: just
+// below, at and just above the start of the packed data, and at and just
+// below their end.
+TEST(Depacker, LoadAddressesAroundThePackedData)
+{
+    bytes body = concat(codelike(6000, 14), runs(3000, 120));
+    bytes stream = packof(body);
+    unsigned packedat;
+    {
+        tempfolder dir;
+        packedat = crunchandrun(program(0x1000, {1})).packedat;
+    }
+    unsigned pend = unsigned(packedat + stream.size());
+    const unsigned loads[] = {0x0801, packedat - 1, packedat, packedat + 1, pend - 1, pend};
+    for (unsigned load : loads) {
+        SCOPED_TRACE("load address $" + hex4(load));
+        tempfolder dir;
+        bytes prg = program(load, body);
+        runresult r = crunchandrun(prg);
+        ASSERT_EQ(r.packedat, packedat);
+        placement p = placementof(stream, load, packedat);
+        if (p == nofit) {
+            EXPECT_EQ(r.status, 16);
+        } else {
+            checkrun(r, prg);
+        }
+        EXPECT_EQ(p, load > packedat && load < pend ? moved : p) << "starts inside the data: moves first";
     }
 }
 
