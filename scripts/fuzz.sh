@@ -11,6 +11,7 @@
 #   FUZZ_BUILD   build folder (default <top>/build-fuzz); it keeps the grown
 #                corpus of every harness between runs (corpus/<harness>)
 #   FUZZ_JOBS    harnesses run at the same time (default 1)
+#   FUZZ_BUILDJOBS  parallel compile jobs (default: all processors)
 set -u
 
 # The whole script is one function, read in full before it runs, so that
@@ -33,7 +34,7 @@ CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWith
     { cat "$build/configure.log" >&2; echo "fuzz: configuring failed" >&2; exit 2; }
 targets="fuzzers"
 grep -q '^squeezer:' "$build/Makefile" 2>/dev/null && targets="$targets squeezer"
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets > "$build/build.log" 2>&1 ||
+cmake --build "$build" -j "${FUZZ_BUILDJOBS:-$(nproc 2>/dev/null || echo 2)}" --target $targets > "$build/build.log" 2>&1 ||
     { tail -40 "$build/build.log" >&2; echo "fuzz: building failed" >&2; exit 2; }
 
 # --- Seeds -------------------------------------------------------------------

@@ -48,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string w = "/w" + std::to_string(across), h = "/h" + std::to_string(down);
     std::string b = "/b" + std::to_string(data[2] >> 4), m = "/m" + std::to_string(data[3] & 15),
                 n = "/n" + std::to_string(data[3] >> 4);
-    std::vector<std::string> args = {"kestrin64", src, dst, w, h, b, m, n, "/s0801"};
+    std::vector<std::string> args = {"kestrin64", w, h, b, m, n, "/s0801"};
     if (data[2] & 1) args.push_back("/r");
     if (data[2] & 2) args.push_back("/1");
+    // The scratch paths start with '/', which would make them switches.
+    args.insert(args.end(), {"--", src, dst});
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
