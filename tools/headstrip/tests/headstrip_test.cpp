@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runprogram.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,55 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-struct runresult {
-    int status;       // exit status, or 128 + signal
-    std::string out;  // everything written to standard output
-};
-
-// Runs the program with its standard output captured.
-runresult run(const std::vector<std::string> &args)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {-1, ""};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)got);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
-}
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path &p, const std::string &data)
-{
-    std::ofstream(p, std::ios::binary) << data;
-}
 
 // Bytes that differ from their neighbours, so that an offset by one shows.
 std::string pattern(size_t n)
