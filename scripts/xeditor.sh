@@ -19,15 +19,7 @@ xeditor_cleanup() {
 }
 trap xeditor_cleanup EXIT INT TERM
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbpid=$!
-for i in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+. "$top/scripts/xvfb.sh"
 
 # The editor works on a copy of the sample folder (names.txt and the demo level).
 mkdir "$work/level"

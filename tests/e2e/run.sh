@@ -27,15 +27,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # A private X server on the first free display number.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbpid=$!
-for i in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+. "$here/../../scripts/xvfb.sh"
 
 # The editor runs in its own directory, where it reads names.txt and saves.
 mkdir "$work/level"
