@@ -88,6 +88,8 @@ struct level {
     unsigned char door[doorfields][numdoors];
     level();
     arrays view();
+    // For the writers, which only read through it.
+    arrays view() const { return const_cast<level *>(this)->view(); }
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,109 @@
+// levelport - levels in and out: PNG pictures, Tiled maps and assembler
+// source.
+//
+// Every command is built from in-memory steps (draw, encode, decode, cut,
+// write, read) that tests and fuzz harnesses call directly; the command line
+// in levelport.cpp only adds the files around them. A step that meets bad
+// input throws levelport::failure with the one line the user is shown.
+#ifndef LEVELPORT_H
+#define LEVELPORT_H
+
+#include "levelfile.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace levelport {
+
+using bytes = std::vector<unsigned char>;
+
+struct failure {
+    std::string message;
+};
+[[noreturn]] void fail(const std::string &message);
+
+// The command line: levelport <command> ...; returns the exit status.
+int run(int argc, char **argv);
+
+// ---------------------------------------------------------------------------
+// Pictures (picture.cpp)
+// ---------------------------------------------------------------------------
+// A picture of C64 colour numbers (0-15), one byte a pixel, row after row.
+struct picture {
+    int width = 0, height = 0;
+    bytes pixels;
+};
+
+// The whole map, one C64 pixel a picture pixel. zone -1 draws each cell in
+// the colours of the first zone whose rectangle holds it (zone 0 when none
+// does); 0-15 draws everything in that zone's colours.
+picture drawmap(const levelfile::level &l, int zone);
+picture drawchars(const levelfile::level &l, int zone);   // 256 x 128: 16 x 16 chars
+picture drawblocks(const levelfile::level &l, int zone);  // 512 x 512: 16 x 16 blocks
+
+// Why the level cannot be drawn (a colour byte above 15), or empty.
+std::string checkcolours(const levelfile::level &l);
+
+// An 8-bit indexed PNG with the 16 C64 colours; every pixel repeated
+// scale x scale times.
+bytes encodepng(const picture &p, int scale);
+
+// Reads any PNG and matches its colours to the C64 colours: exactly, or
+// to the nearest one within colourtolerance. A pixel farther from every C64
+// colour fails, naming its position.
+constexpr int colourtolerance = 24;  // Euclidean distance in 8-bit RGB
+picture decodepng(const unsigned char *data, size_t size);
+
+struct cutoptions {
+    bool multicolour = false;
+    int background = -1, mc1 = -1, mc2 = -1;  // -1: found from the picture
+};
+// Cuts a picture (sides multiples of 32, at most 255 blocks each way) into
+// chars, blocks and a map; zone 0 holds its colours and the whole map.
+std::unique_ptr<levelfile::level> cutpicture(const picture &p, const cutoptions &o);
+
+// ---------------------------------------------------------------------------
+// Tiled maps (tmx.cpp)
+// ---------------------------------------------------------------------------
+// Display names for actor types and weapons (names.txt, sections 1 and 2).
+struct names {
+    std::vector<std::string> actors, weapons, lowfield, attributes, midfield;
+};
+names readnames(const std::string &text);
+
+enum class tileencoding { csv, base64, zlib };
+std::string writetmx(const levelfile::level &l, const names *n, const std::string &tilesetimage,
+                     tileencoding encoding);
+// Reads a Tiled map into l: the tile layer becomes the map; the actor, door
+// and zone object layers, when present, replace those of l.
+void readtmx(const char *xml, size_t size, levelfile::level &l);
+
+std::string base64encode(const bytes &data);
+bytes base64decode(const std::string &text);  // whitespace skipped; fails on anything else
+
+// ---------------------------------------------------------------------------
+// Assembler source (asm.cpp)
+// ---------------------------------------------------------------------------
+enum class syntax { acme, ca65, dasm, tass64 };
+bool syntaxnamed(const std::string &name, syntax &s);
+std::string writeasm(const levelfile::level &l, const std::string &prefix, syntax s);
+
+// ---------------------------------------------------------------------------
+// Files (files.cpp)
+// ---------------------------------------------------------------------------
+bytes readfile(const std::string &name, size_t limit);  // fails when missing or longer than limit
+bool fileexists(const std::string &name);
+// Writes through a temporary file beside the target and a rename, so the
+// target is either the old file or the whole new one.
+void writefile(const std::string &name, const unsigned char *data, size_t size, bool private_);
+void writefile(const std::string &name, const std::string &text);
+// A level's eight files: missing ones give their new-level contents, the
+// map must be there; every file present must be as the editor writes it.
+std::unique_ptr<levelfile::level> loadlevel(const std::string &base);
+void savelevel(const std::string &base, const levelfile::level &l);
+
+}  // namespace levelport
+
+#endif

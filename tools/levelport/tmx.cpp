@@ -1,0 +1,576 @@
+// levelport - Tiled maps out and in, and names.txt.
+//
+// A level is an orthogonal map of 32 x 32 tiles: one tile layer "map" whose
+// tile b + 1 is block b of the tileset "blocks" (the blocks sheet), and the
+// object layers "actors" (points), "doors" and "zones" (rectangles) whose
+// fields are custom properties.
+#include "levelport.h"
+
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace levelport {
+
+using namespace levelfile;
+
+// ---------------------------------------------------------------------------
+// names.txt
+// ---------------------------------------------------------------------------
+// The editor reads the file in lines of at most 79 characters: comment
+// lines start with a space or ';'; the last character of a longer line (its
+// newline) goes; "end" closes sections 1-4; section 5 takes four lines.
+names readnames(const std::string &text)
+{
+    names n;
+    std::vector<std::string> *sections[5] = {&n.actors, &n.weapons, &n.lowfield, &n.attributes, &n.midfield};
+    const size_t counts[5] = {256, 256, 8, 128, 4};
+    for (int s = 0; s < 5; s++) sections[s]->assign(counts[s], " ");
+    size_t at = 0;
+    auto nextline = [&](std::string &line) {
+        if (at >= text.size()) return false;
+        size_t end = at;
+        while (end < text.size() && end - at < 79 && text[end] != '\n') end++;
+        if (end < text.size() && end - at < 79 && text[end] == '\n') end++;
+        line = text.substr(at, end - at);
+        at = end;
+        line = line.substr(0, line.find('\0'));  // C text stops at a NUL
+        return true;
+    };
+    for (int s = 0; s < 5; s++)
+        for (size_t i = 0; i < counts[s]; i++) {
+            std::string line;
+            do {
+                if (!nextline(line)) return n;
+            } while (!line.empty() && (line[0] == ' ' || line[0] == ';'));
+            if (line.size() > 1) line.pop_back();
+            if (s < 4 && line == "end") break;
+            (*sections[s])[i] = line;
+        }
+    return n;
+}
+
+// A display name as a property value: without line ends.
+static std::string cleanname(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// base64
+// ---------------------------------------------------------------------------
+static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64encode(const bytes &data)
+{
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < data.size(); i += 3) {
+        unsigned v = data[i] << 16;
+        if (i + 1 < data.size()) v |= data[i + 1] << 8;
+        if (i + 2 < data.size()) v |= data[i + 2];
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += i + 1 < data.size() ? alphabet[v >> 6 & 63] : '=';
+        out += i + 2 < data.size() ? alphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+bytes base64decode(const std::string &text)
+{
+    bytes out;
+    unsigned v = 0;
+    int bits = 0, padding = 0;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
+        if (ch == '=') {
+            padding++;
+            continue;
+        }
+        const char *p = ch ? std::strchr(alphabet, ch) : nullptr;
+        if (!p || padding) fail("the tile data is not base64");
+        v = v << 6 | static_cast<unsigned>(p - alphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<unsigned char>(v >> bits));
+        }
+    }
+    if (padding > 2 || bits >= 6) fail("the tile data is not base64");
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+static void property(pugi::xml_node props, const char *name, int value)
+{
+    pugi::xml_node p = props.append_child("property");
+    p.append_attribute("name") = name;
+    p.append_attribute("type") = "int";
+    p.append_attribute("value") = value;
+}
+
+static void property(pugi::xml_node props, const char *name, const std::string &value)
+{
+    pugi::xml_node p = props.append_child("property");
+    p.append_attribute("name") = name;
+    p.append_attribute("value") = value.c_str();
+}
+
+static pugi::xml_node object(pugi::xml_node group, int &nextid, const std::string &name, const char *type, int x,
+                             int y)
+{
+    pugi::xml_node o = group.append_child("object");
+    o.append_attribute("id") = nextid++;
+    o.append_attribute("name") = name.c_str();
+    o.append_attribute("type") = type;
+    o.append_attribute("x") = x;
+    o.append_attribute("y") = y;
+    return o;
+}
+
+struct stringwriter : pugi::xml_writer {
+    std::string out;
+    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+};
+
+static std::string tiledata(const level &l, tileencoding encoding)
+{
+    int w = l.mapwidth, h = l.mapheight;
+    if (encoding == tileencoding::csv) {
+        std::string out = "\n";
+        for (int r = 0; r < h; r++) {
+            for (int c = 0; c < w; c++) {
+                out += std::to_string(l.map[r * mapstride + c] + 1);
+                if (c + 1 < w || r + 1 < h) out += ",";
+            }
+            out += "\n";
+        }
+        return out;
+    }
+    bytes raw;
+    raw.reserve(static_cast<size_t>(w) * h * 4);
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            unsigned gid = l.map[r * mapstride + c] + 1u;
+            for (int k = 0; k < 4; k++) raw.push_back(static_cast<unsigned char>(gid >> (8 * k)));
+        }
+    if (encoding == tileencoding::zlib) {
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        bytes packed(size);
+        if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+            fail("out of memory");
+        packed.resize(size);
+        raw.swap(packed);
+    }
+    return "\n   " + base64encode(raw) + "\n  ";
+}
+
+std::string writetmx(const level &l, const names *n, const std::string &tilesetimage, tileencoding encoding)
+{
+    int w = l.mapwidth, h = l.mapheight;
+    if (w < 1 || h < 1 || w > mapmaxx || h > mapmaxy) fail("the map is " + std::to_string(w) + " x " + std::to_string(h));
+    auto name = [](const std::vector<std::string> &list, int i) {
+        return i >= 0 && static_cast<size_t>(i) < list.size() ? cleanname(list[i]) : std::string();
+    };
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node map = doc.append_child("map");
+    map.append_attribute("version") = "1.8";
+    map.append_attribute("orientation") = "orthogonal";
+    map.append_attribute("renderorder") = "right-down";
+    map.append_attribute("width") = w;
+    map.append_attribute("height") = h;
+    map.append_attribute("tilewidth") = blockpixels;
+    map.append_attribute("tileheight") = blockpixels;
+    map.append_attribute("infinite") = 0;
+    map.append_attribute("nextlayerid") = 5;
+    pugi::xml_attribute nextobject = map.append_attribute("nextobjectid");
+
+    pugi::xml_node tileset = map.append_child("tileset");
+    tileset.append_attribute("firstgid") = 1;
+    tileset.append_attribute("name") = "blocks";
+    tileset.append_attribute("tilewidth") = blockpixels;
+    tileset.append_attribute("tileheight") = blockpixels;
+    tileset.append_attribute("tilecount") = numblocks;
+    tileset.append_attribute("columns") = 16;
+    pugi::xml_node image = tileset.append_child("image");
+    image.append_attribute("source") = tilesetimage.c_str();
+    image.append_attribute("width") = 16 * blockpixels;
+    image.append_attribute("height") = 16 * blockpixels;
+
+    pugi::xml_node layer = map.append_child("layer");
+    layer.append_attribute("id") = 1;
+    layer.append_attribute("name") = "map";
+    layer.append_attribute("width") = w;
+    layer.append_attribute("height") = h;
+    pugi::xml_node data = layer.append_child("data");
+    data.append_attribute("encoding") = encoding == tileencoding::csv ? "csv" : "base64";
+    if (encoding == tileencoding::zlib) data.append_attribute("compression") = "zlib";
+    data.append_child(pugi::node_pcdata).set_value(tiledata(l, encoding).c_str());
+
+    int nextid = 1;
+    pugi::xml_node actors = map.append_child("objectgroup");
+    actors.append_attribute("id") = 2;
+    actors.append_attribute("name") = "actors";
+    for (int s = 0; s < numactors; s++) {
+        int type = l.actor[actor_type][s];
+        if (!type) continue;
+        unsigned fine = l.actor[actor_fine][s], flags = l.actor[actor_flags][s];
+        std::string title = n && !name(n->actors, type).empty() && name(n->actors, type) != " "
+                                ? name(n->actors, type) : "actor " + std::to_string(type);
+        pugi::xml_node o = object(actors, nextid, title, "actor",
+                                  l.actor[actor_x][s] * blockpixels + finex(fine) * finestep,
+                                  l.actor[actor_y][s] * blockpixels + finey(fine) * finestep);
+        pugi::xml_node props = o.append_child("properties");
+        property(props, "attr", l.actor[actor_attr][s]);
+        property(props, "flags", static_cast<int>(flags));
+        property(props, "param", l.actor[actor_param][s]);
+        property(props, "slot", s);
+        property(props, "type", type);
+        property(props, "weapon", l.actor[actor_weapon][s]);
+        if (n) {
+            property(props, "attrname", name(n->attributes, l.actor[actor_attr][s] & 127));
+            property(props, "facing", std::string(facingleft(flags) ? "left" : "right"));
+            property(props, "lowname", name(n->lowfield, lowfield(flags)));
+            property(props, "midname", name(n->midfield, midfield(flags)));
+            property(props, "typename", name(n->actors, type));
+            property(props, "weaponname", name(n->weapons, l.actor[actor_weapon][s]));
+        }
+        o.append_child("point");
+    }
+    pugi::xml_node doors = map.append_child("objectgroup");
+    doors.append_attribute("id") = 3;
+    doors.append_attribute("name") = "doors";
+    for (int s = 0; s < numdoors; s++) {
+        if (l.door[door_dest][s] == doorfree) continue;
+        pugi::xml_node o = object(doors, nextid, "door " + std::to_string(s), "door",
+                                  l.door[door_x][s] * blockpixels, l.door[door_y][s] * blockpixels);
+        o.append_attribute("width") = blockpixels;
+        o.append_attribute("height") = blockpixels;
+        pugi::xml_node props = o.append_child("properties");
+        property(props, "dest", l.door[door_dest][s]);
+        property(props, "slot", s);
+    }
+    pugi::xml_node zones = map.append_child("objectgroup");
+    zones.append_attribute("id") = 4;
+    zones.append_attribute("name") = "zones";
+    for (int z = 0; z < numzones; z++) {
+        int x1 = l.zone[zone_x1][z], y1 = l.zone[zone_y1][z];
+        int x2 = l.zone[zone_x2][z], y2 = l.zone[zone_y2][z];
+        pugi::xml_node o = object(zones, nextid, "zone " + std::to_string(z), "zone", x1 * blockpixels, y1 * blockpixels);
+        // A rectangle cannot turn inside out; such a zone keeps its corners
+        // in properties.
+        o.append_attribute("width") = (x2 > x1 ? x2 - x1 : 0) * blockpixels;
+        o.append_attribute("height") = (y2 > y1 ? y2 - y1 : 0) * blockpixels;
+        pugi::xml_node props = o.append_child("properties");
+        property(props, "bg", l.zone[zone_bg][z]);
+        property(props, "mc1", l.zone[zone_mc1][z]);
+        property(props, "mc2", l.zone[zone_mc2][z]);
+        property(props, "music", l.zone[zone_music][z]);
+        property(props, "slot", z);
+        if (x2 <= x1 || y2 <= y1) {
+            property(props, "x2", x2);
+            property(props, "y2", y2);
+        }
+    }
+    nextobject = nextid;
+    stringwriter out;
+    doc.save(out, " ", pugi::format_default, pugi::encoding_utf8);
+    return out.out;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+// A whole number in decimal, within lowest-highest.
+static long wholenumber(const char *s, long lowest, long highest, const std::string &what)
+{
+    const char *p = s;
+    if (*p == '-' || *p == '+') p++;
+    bool digits = *p != 0;
+    for (const char *q = p; *q; q++) digits = digits && *q >= '0' && *q <= '9';
+    errno = 0;
+    long v = digits && std::strlen(p) < 12 ? std::strtol(s, nullptr, 10) : 0;
+    if (!digits || std::strlen(p) >= 12 || v < lowest || v > highest)
+        fail(what + " is \"" + std::string(s).substr(0, 40) + "\", expected a whole number from " +
+             std::to_string(lowest) + " to " + std::to_string(highest));
+    return v;
+}
+
+// A pixel position (Tiled writes fractions when objects are not snapped).
+static int position(pugi::xml_node o, const char *attr, double highest, const std::string &what)
+{
+    const char *s = o.attribute(attr).value();
+    char *end = nullptr;
+    double v = std::strtod(s, &end);
+    if (!*s) v = 0, end = const_cast<char *>(s);
+    if (*end || !std::isfinite(v) || v < 0 || v > highest)
+        fail(what + " has " + attr + " \"" + std::string(s).substr(0, 40) + "\", outside the map");
+    return static_cast<int>(std::floor(v));
+}
+
+static const char *propertyvalue(pugi::xml_node o, const char *name)
+{
+    for (pugi::xml_node p : o.child("properties").children("property"))
+        if (std::strcmp(p.attribute("name").value(), name) == 0) return p.attribute("value").value();
+    return nullptr;
+}
+
+static long intproperty(pugi::xml_node o, const char *name, long lowest, long highest, long absent,
+                        const std::string &what)
+{
+    const char *v = propertyvalue(o, name);
+    if (!v) {
+        if (absent < lowest) fail(what + " has no property \"" + name + "\"");
+        return absent;
+    }
+    return wholenumber(v, lowest, highest, what + " property \"" + name + "\"");
+}
+
+static std::string objectname(pugi::xml_node o, const char *kind)
+{
+    return std::string(kind) + " object " + std::string(o.attribute("id").value()).substr(0, 20);
+}
+
+static void readactors(pugi::xml_node group, level &l)
+{
+    setdefaults(l.view(), actorfile);
+    bool taken[numactors] = {};
+    std::vector<pugi::xml_node> unslotted;
+    auto place = [&](pugi::xml_node o, int s) {
+        std::string what = objectname(o, "actor");
+        double far = mapmaxx * blockpixels - 1;
+        int x = position(o, "x", far, what), y = position(o, "y", far, what);
+        l.actor[actor_x][s] = static_cast<unsigned char>(x / blockpixels);
+        l.actor[actor_y][s] = static_cast<unsigned char>(y / blockpixels);
+        l.actor[actor_fine][s] = makefine(x % blockpixels / finestep, y % blockpixels / finestep);
+        l.actor[actor_type][s] = static_cast<unsigned char>(intproperty(o, "type", 1, 255, -1, what));
+        l.actor[actor_param][s] = static_cast<unsigned char>(intproperty(o, "param", 0, 255, 0, what));
+        l.actor[actor_flags][s] = static_cast<unsigned char>(intproperty(o, "flags", 0, 255, 0, what));
+        l.actor[actor_weapon][s] = static_cast<unsigned char>(intproperty(o, "weapon", 0, 255, 0, what));
+        l.actor[actor_attr][s] = static_cast<unsigned char>(intproperty(o, "attr", 0, 127, 0, what));
+    };
+    for (pugi::xml_node o : group.children("object")) {
+        if (!propertyvalue(o, "slot")) {
+            unslotted.push_back(o);
+            continue;
+        }
+        int s = static_cast<int>(intproperty(o, "slot", 0, numactors - 1, -1, objectname(o, "actor")));
+        if (taken[s]) fail(objectname(o, "actor") + " has slot " + std::to_string(s) + ", which another actor has");
+        taken[s] = true;
+        place(o, s);
+    }
+    // Actors added in Tiled take the free slots in order.
+    int s = 0;
+    for (pugi::xml_node o : unslotted) {
+        while (s < numactors && taken[s]) s++;
+        if (s == numactors) fail("more than " + std::to_string(numactors) + " actors");
+        taken[s] = true;
+        place(o, s);
+    }
+}
+
+static void readdoors(pugi::xml_node group, level &l)
+{
+    setdefaults(l.view(), doorfile);
+    bool taken[numdoors] = {};
+    std::vector<pugi::xml_node> unslotted;
+    auto place = [&](pugi::xml_node o, int s) {
+        std::string what = objectname(o, "door");
+        double far = mapmaxx * blockpixels - 1;
+        l.door[door_x][s] = static_cast<unsigned char>(position(o, "x", far, what) / blockpixels);
+        l.door[door_y][s] = static_cast<unsigned char>(position(o, "y", far, what) / blockpixels);
+        l.door[door_dest][s] = static_cast<unsigned char>(intproperty(o, "dest", 0, 254, -1, what));
+    };
+    for (pugi::xml_node o : group.children("object")) {
+        if (!propertyvalue(o, "slot")) {
+            unslotted.push_back(o);
+            continue;
+        }
+        int s = static_cast<int>(intproperty(o, "slot", 0, numdoors - 1, -1, objectname(o, "door")));
+        if (taken[s]) fail(objectname(o, "door") + " has slot " + std::to_string(s) + ", which another door has");
+        taken[s] = true;
+        place(o, s);
+    }
+    int s = 0;
+    for (pugi::xml_node o : unslotted) {
+        while (s < numdoors && taken[s]) s++;
+        if (s == numdoors) fail("more than " + std::to_string(numdoors) + " doors");
+        taken[s] = true;
+        place(o, s);
+    }
+}
+
+static void readzones(pugi::xml_node group, level &l)
+{
+    setdefaults(l.view(), zonefile);
+    for (pugi::xml_node o : group.children("object")) {
+        std::string what = objectname(o, "zone");
+        int z = static_cast<int>(intproperty(o, "slot", 0, numzones - 1, -1, what));
+        double far = mapmaxx * blockpixels;
+        int x = position(o, "x", far, what), y = position(o, "y", far, what);
+        int w = position(o, "width", far, what), h = position(o, "height", far, what);
+        // Corners snap to the nearest block edge.
+        int x1 = (x + blockpixels / 2) / blockpixels, y1 = (y + blockpixels / 2) / blockpixels;
+        int x2 = (x + w + blockpixels / 2) / blockpixels, y2 = (y + h + blockpixels / 2) / blockpixels;
+        if (x2 > 255 || y2 > 255) fail(what + " reaches beyond the map");
+        l.zone[zone_x1][z] = static_cast<unsigned char>(x1);
+        l.zone[zone_y1][z] = static_cast<unsigned char>(y1);
+        l.zone[zone_x2][z] = static_cast<unsigned char>(intproperty(o, "x2", 0, 255, x2, what));
+        l.zone[zone_y2][z] = static_cast<unsigned char>(intproperty(o, "y2", 0, 255, y2, what));
+        l.zone[zone_bg][z] = static_cast<unsigned char>(intproperty(o, "bg", 0, 15, 0, what));
+        l.zone[zone_mc1][z] = static_cast<unsigned char>(intproperty(o, "mc1", 0, 15, 11, what));
+        l.zone[zone_mc2][z] = static_cast<unsigned char>(intproperty(o, "mc2", 0, 15, 12, what));
+        l.zone[zone_music][z] = static_cast<unsigned char>(intproperty(o, "music", 0, 255, 0, what));
+    }
+}
+
+// The layer's tile numbers, row after row, exactly count of them.
+static std::vector<uint32_t> layergids(pugi::xml_node data, size_t count)
+{
+    std::vector<uint32_t> gids;
+    if (data.child("chunk")) fail("the tile layer is in chunks (an infinite map); levels are fixed maps");
+    std::string encoding = data.attribute("encoding").value();
+    std::string compression = data.attribute("compression").value();
+    if (encoding.empty()) {
+        if (!compression.empty()) fail("compression without an encoding");
+        for (pugi::xml_node t : data.children("tile")) {
+            if (gids.size() == count) fail("the tile layer holds more than " + std::to_string(count) + " tiles");
+            const char *g = t.attribute("gid").value();
+            gids.push_back(static_cast<uint32_t>(*g ? wholenumber(g, 0, 0xffffffffL, "a tile") : 0));
+        }
+    } else if (encoding == "csv") {
+        if (!compression.empty()) fail("compression \"" + compression.substr(0, 20) + "\" with CSV tile data");
+        const char *p = data.child_value();
+        while (*p) {
+            while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') p++;
+            if (!*p) break;
+            uint64_t v = 0;
+            int digits = 0;
+            while (*p >= '0' && *p <= '9' && digits < 11) v = v * 10 + static_cast<unsigned>(*p++ - '0'), digits++;
+            if (!digits || v > 0xffffffffULL || (*p >= '0' && *p <= '9')) fail("the CSV tile data holds something other than tile numbers");
+            if (gids.size() == count) fail("the tile layer holds more than " + std::to_string(count) + " tiles");
+            gids.push_back(static_cast<uint32_t>(v));
+            while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') p++;
+            if (*p == ',') p++;
+            else if (*p) fail("the CSV tile data holds something other than tile numbers");
+        }
+    } else if (encoding == "base64") {
+        bytes raw = base64decode(data.child_value());
+        if (compression == "zlib" || compression == "gzip") {
+            // Inflate into exactly the room the layer needs, never more.
+            bytes out(count * 4 + 1);
+            z_stream z{};
+            if (inflateInit2(&z, 15 + 32) != Z_OK) fail("out of memory");
+            z.next_in = raw.data();
+            z.avail_in = static_cast<uInt>(raw.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            int r = inflate(&z, Z_FINISH);
+            size_t got = out.size() - z.avail_out;
+            inflateEnd(&z);
+            if (r != Z_STREAM_END || z.avail_in != 0) {
+                if (got > count * 4) fail("the tile layer holds more than " + std::to_string(count) + " tiles");
+                fail("the compressed tile data is damaged");
+            }
+            out.resize(got);
+            raw.swap(out);
+        } else if (!compression.empty()) {
+            fail("tile data compressed with \"" + compression.substr(0, 20) + "\"; levelport reads zlib and gzip");
+        }
+        if (raw.size() % 4) fail("the tile data is not a whole number of tiles");
+        if (raw.size() / 4 > count) fail("the tile layer holds more than " + std::to_string(count) + " tiles");
+        for (size_t i = 0; i < raw.size(); i += 4)
+            gids.push_back(raw[i] | raw[i + 1] << 8 | raw[i + 2] << 16 | static_cast<uint32_t>(raw[i + 3]) << 24);
+    } else {
+        fail("tile data encoded as \"" + encoding.substr(0, 20) + "\"; levelport reads csv and base64");
+    }
+    if (gids.size() != count)
+        fail("the tile layer holds " + std::to_string(gids.size()) + " tiles, the map " + std::to_string(count));
+    return gids;
+}
+
+void readtmx(const char *xml, size_t size, level &l)
+{
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(xml, size, pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) fail(std::string("not a Tiled map: ") + parsed.description() + " at byte " + std::to_string(parsed.offset));
+    pugi::xml_node map = doc.child("map");
+    if (!map) fail("not a Tiled map: no <map>");
+    if (std::strcmp(map.attribute("orientation").value(), "orthogonal") != 0)
+        fail("the map is " + std::string(map.attribute("orientation").value()).substr(0, 20) + "; levels are orthogonal");
+    if (map.attribute("infinite").as_int() != 0) fail("the map is infinite; levels are fixed maps");
+    int w = static_cast<int>(wholenumber(map.attribute("width").value(), 0, 1L << 30, "the map width"));
+    int h = static_cast<int>(wholenumber(map.attribute("height").value(), 0, 1L << 30, "the map height"));
+    if (w < 1 || h < 1 || w > mapmaxx || h > mapmaxy)
+        fail("the map is " + std::to_string(w) + " x " + std::to_string(h) + " tiles; levels are 1 x 1 to 255 x 255");
+    long tw = wholenumber(map.attribute("tilewidth").value(), 0, 1L << 30, "the tile width");
+    long th = wholenumber(map.attribute("tileheight").value(), 0, 1L << 30, "the tile height");
+    if (tw != blockpixels || th != blockpixels)
+        fail("tiles are " + std::to_string(tw) + " x " + std::to_string(th) + " pixels; blocks are 32 x 32");
+
+    // The block tileset is the first; tiles of any other are refused.
+    pugi::xml_node blocks;
+    long first = 0, limit = 1L << 32;
+    for (pugi::xml_node t : map.children("tileset")) {
+        long g = wholenumber(t.attribute("firstgid").value(), 1, 0xfffffffL, "a tileset's firstgid");
+        if (!blocks || g < first) {
+            if (blocks) limit = std::min(limit, first);
+            blocks = t;
+            first = g;
+        } else {
+            limit = std::min(limit, g);
+        }
+    }
+    if (!blocks) fail("the map has no tileset");
+    if (blocks.attribute("source"))
+        fail("the block tileset is kept in " + std::string(blocks.attribute("source").value()).substr(0, 60) +
+             "; embed it in the map");
+    long btw = wholenumber(blocks.attribute("tilewidth").value(), 0, 1L << 30, "the tileset's tile width");
+    long bth = wholenumber(blocks.attribute("tileheight").value(), 0, 1L << 30, "the tileset's tile height");
+    if (btw != blockpixels || bth != blockpixels)
+        fail("the tileset's tiles are " + std::to_string(btw) + " x " + std::to_string(bth) + " pixels; blocks are 32 x 32");
+    limit = std::min(limit, first + numblocks);
+
+    pugi::xpath_node_set layers = doc.select_nodes("//layer");
+    if (layers.size() != 1)
+        fail("the map has " + std::to_string(layers.size()) + " tile layers; a level has one");
+    pugi::xml_node layer = layers.first().node();
+    if (layer.attribute("width").as_llong() != w || layer.attribute("height").as_llong() != h)
+        fail("the tile layer's size differs from the map's");
+    std::vector<uint32_t> gids = layergids(layer.child("data"), static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < gids.size(); i++) {
+        uint32_t g = gids[i];
+        std::string cell = "(" + std::to_string(i % w) + ", " + std::to_string(i / w) + ")";
+        if (g & 0xf0000000u) fail("the tile at " + cell + " is flipped or rotated; blocks are not");
+        if (g == 0) {
+            l.map[(i / w) * mapstride + i % w] = 0;  // an erased tile is block 0
+            continue;
+        }
+        if (g < static_cast<uint32_t>(first) || g >= static_cast<uint32_t>(limit))
+            fail("the tile at " + cell + " is tile " + std::to_string(g) + ", not one of the block tileset");
+        l.map[(i / w) * mapstride + i % w] = static_cast<unsigned char>(g - first);
+    }
+    l.mapwidth = w;
+    l.mapheight = h;
+
+    for (pugi::xml_node group : map.children("objectgroup")) {
+        std::string name = group.attribute("name").value();
+        if (name == "actors") readactors(group, l);
+        else if (name == "doors") readdoors(group, l);
+        else if (name == "zones") readzones(group, l);
+    }
+}
+
+}  // namespace levelport
