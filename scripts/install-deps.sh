@@ -3,7 +3,8 @@
 # Safe to run again: apt-get skips what is already there.
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl1.2-compat-dev googletest libgtest-dev libgmock-dev \
-libbenchmark-dev dasm cc65 cc1541 cbmconvert netpbm xvfb xdotool x11-utils x11-apps clang libclang-rt-14-dev"
+libbenchmark-dev dasm cc65 cc1541 cbmconvert netpbm xvfb xdotool x11-utils x11-apps clang libclang-rt-14-dev \
+libpng-dev libpugixml-dev zlib1g-dev tiled acme 64tass"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,546 @@
+// levelport's steps in memory: drawing, PNG out and in, cutting pictures,
+// Tiled maps, names.txt, assembler source.
+#include "levelport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+using namespace levelport;
+using namespace levelfile;
+
+static std::unique_ptr<level> newlevel() { return std::make_unique<level>(); }
+
+// A small level: char 1 single colour 5 with its top-left pixel set, char 2
+// multicolour (own colour 7) whose first line is pairs 00 01 10 11; block 1
+// is char 1 at its top left, block 2 char 2; the map is 3 x 2 blocks.
+static std::unique_ptr<level> smalllevel()
+{
+    auto l = newlevel();
+    l->chars[1 * 8] = 0x80;
+    l->colours[1] = 5;
+    l->chars[2 * 8] = 0x1B;
+    l->colours[2] = 15;
+    l->blocks[1 * 16] = 1;
+    l->blocks[2 * 16] = 2;
+    l->mapwidth = 3;
+    l->mapheight = 2;
+    l->map[0] = 1, l->map[1] = 2, l->map[255 + 2] = 1;
+    // Zone 0 everywhere; zone 1 the right column with other colours.
+    for (int z = 0; z < numzones; z++) l->zone[zone_x2][z] = l->zone[zone_y2][z] = 0;
+    l->zone[zone_x2][0] = 3, l->zone[zone_y2][0] = 2;
+    l->zone[zone_bg][0] = 6, l->zone[zone_mc1][0] = 9, l->zone[zone_mc2][0] = 10;
+    l->zone[zone_x1][1] = 2, l->zone[zone_x2][1] = 3, l->zone[zone_y2][1] = 2;
+    l->zone[zone_bg][1] = 0, l->zone[zone_mc1][1] = 2, l->zone[zone_mc2][1] = 3;
+    return l;
+}
+
+static std::string failureof(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const failure &e) {
+        return e.message;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+struct pixelcase {
+    int x, y;
+    int perzone, zone1;  // colour with each cell's own zone, with --zone 1
+};
+
+TEST(Draw, MapInEachCellsZoneOrOne)
+{
+    auto l = smalllevel();
+    // Slot order decides: zone 0 also holds column 2, but zone 1 comes
+    // second; so column 2 is drawn in zone 0's colours unless zone 0 is cut.
+    l->zone[zone_x2][0] = 2;
+    picture all = drawmap(*l, -1), one = drawmap(*l, 1);
+    ASSERT_EQ(all.width, 96);
+    ASSERT_EQ(all.height, 64);
+    const pixelcase cases[] = {
+        {0, 0, 5, 5},     // block 1: char 1's set pixel
+        {1, 0, 6, 0},     // its background
+        {32, 0, 6, 0},    // block 2: pair 00
+        {34, 0, 9, 2},    // pair 01
+        {36, 0, 10, 3},   // pair 10
+        {38, 0, 7, 7},    // pair 11: own colour
+        {64, 32, 5, 5},   // column 2, row 1: block 1 in zone 1
+        {65, 32, 0, 0},
+        {65, 0, 0, 0},    // column 2, row 0: block 0, background of zone 1
+        {31, 63, 6, 0},
+    };
+    for (const pixelcase &c : cases) {
+        EXPECT_EQ(all.pixels[c.y * 96 + c.x], c.perzone) << c.x << "," << c.y;
+        EXPECT_EQ(one.pixels[c.y * 96 + c.x], c.zone1) << c.x << "," << c.y;
+    }
+}
+
+TEST(Draw, CellsOutsideEveryZoneUseZoneZero)
+{
+    auto l = smalllevel();
+    l->zone[zone_x1][0] = 200;  // zone 0 holds no cell
+    picture p = drawmap(*l, -1);
+    EXPECT_EQ(p.pixels[1], 6);
+}
+
+TEST(Draw, CharAndBlockSheets)
+{
+    auto l = smalllevel();
+    picture chars = drawchars(*l, 0), blocks = drawblocks(*l, 1);
+    ASSERT_EQ(chars.width, 128);
+    ASSERT_EQ(chars.height, 128);
+    EXPECT_EQ(chars.pixels[8], 5);               // char 1 at (8, 0)
+    EXPECT_EQ(chars.pixels[16 + 2], 9);          // char 2's pair 01
+    EXPECT_EQ(chars.pixels[15 * 8 * 128 + 127], 6);
+    ASSERT_EQ(blocks.width, 512);
+    ASSERT_EQ(blocks.height, 512);
+    EXPECT_EQ(blocks.pixels[32], 5);             // block 1 at (32, 0)
+    EXPECT_EQ(blocks.pixels[64 + 2], 2);         // block 2's pair 01 in zone 1
+}
+
+TEST(Draw, ColoursAbove15AreRefused)
+{
+    auto l = smalllevel();
+    EXPECT_EQ(checkcolours(*l), "");
+    l->colours[7] = 24;
+    EXPECT_EQ(checkcolours(*l), "char 7 has colour byte 24 (0-15 allowed)");
+    l->colours[7] = 23;  // multicolour, own colour 15
+    EXPECT_EQ(checkcolours(*l), "");
+    l->zone[zone_mc2][3] = 16;
+    EXPECT_EQ(checkcolours(*l), "zone 3 has multicolour 2 colour 16 (0-15 allowed)");
+}
+
+// ---------------------------------------------------------------------------
+// PNG
+// ---------------------------------------------------------------------------
+static picture randompicture(int w, int h, unsigned seed)
+{
+    picture p;
+    p.width = w;
+    p.height = h;
+    std::mt19937 rng(seed);
+    for (int i = 0; i < w * h; i++) p.pixels.push_back(static_cast<unsigned char>(rng() % 16));
+    return p;
+}
+
+static unsigned bigendian(const bytes &b, size_t at)
+{
+    return b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+TEST(Png, EightBitIndexedWithTheSixteenColours)
+{
+    picture p = randompicture(32, 64, 1);
+    bytes png = encodepng(p, 1);
+    ASSERT_GT(png.size(), 33u + 60);
+    EXPECT_EQ(bigendian(png, 16), 32u);
+    EXPECT_EQ(bigendian(png, 20), 64u);
+    EXPECT_EQ(png[24], 8) << "bit depth";
+    EXPECT_EQ(png[25], 3) << "colour type: palette";
+    EXPECT_EQ(bigendian(png, 33), 48u) << "PLTE length";
+    EXPECT_EQ(std::memcmp(png.data() + 37, "PLTE", 4), 0);
+    EXPECT_EQ(std::memcmp(png.data() + 41, c64rgb, 48), 0);
+}
+
+TEST(Png, RoundTripAtEachScale)
+{
+    picture p = randompicture(64, 32, 2);
+    for (int scale : {1, 2, 3, 8}) {
+        bytes png = encodepng(p, scale);
+        picture q = decodepng(png.data(), png.size());
+        ASSERT_EQ(q.width, 64 * scale);
+        ASSERT_EQ(q.height, 32 * scale);
+        for (int y = 0; y < q.height; y++)
+            for (int x = 0; x < q.width; x++)
+                ASSERT_EQ(q.pixels[y * q.width + x], p.pixels[(y / scale) * 64 + x / scale]) << scale;
+    }
+}
+
+TEST(Png, BadPicturesFailWithAReason)
+{
+    bytes good = encodepng(randompicture(32, 32, 3), 1);
+    bytes cut(good.begin(), good.end() - 20);
+    bytes badcrc = good;
+    badcrc[30] ^= 1;  // inside IHDR: its CRC no longer matches
+    bytes notpng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    bytes wide = encodepng(randompicture(40, 32, 4), 1);
+    bytes huge = encodepng(randompicture(8192, 32, 5), 1);
+    struct {
+        const char *what;
+        bytes data;
+        const char *message;
+    } cases[] = {
+        {"empty", {}, "not a PNG picture"},
+        {"GIF", notpng, "not a PNG picture"},
+        {"cut off", cut, "damaged PNG picture"},
+        {"bad CRC", badcrc, "damaged PNG picture"},
+        {"40 wide", wide, "the picture is 40 x 32 pixels; both sides must be multiples of 32"},
+        {"8192 wide", huge, "the picture is 8192 x 32 pixels; at most 8160 x 8160 (255 x 255 blocks)"},
+    };
+    for (auto &c : cases) EXPECT_EQ(failureof([&] { decodepng(c.data.data(), c.data.size()); }), c.message) << c.what;
+}
+
+// ---------------------------------------------------------------------------
+// Cutting pictures
+// ---------------------------------------------------------------------------
+TEST(Cut, MulticolourLevelRoundTrips)
+{
+    auto l = smalllevel();
+    picture p = drawmap(*l, 0);
+    cutoptions o;
+    o.multicolour = true;
+    auto back = cutpicture(p, o);
+    EXPECT_EQ(drawmap(*back, -1).pixels, p.pixels);
+    EXPECT_EQ(back->mapwidth, 3);
+    EXPECT_EQ(back->mapheight, 2);
+    EXPECT_EQ(back->zone[zone_bg][0], 6);
+    // Zone 0 holds the whole map.
+    EXPECT_EQ(back->zone[zone_x2][0], 3);
+    EXPECT_EQ(back->zone[zone_y2][0], 2);
+    // The empty block is shared by the three empty cells; its chars by all.
+    EXPECT_EQ(back->map[0], 0);
+    EXPECT_EQ(back->map[1], 1);
+    EXPECT_EQ(back->map[2], 2);
+    EXPECT_EQ(back->map[255], 2);
+    EXPECT_EQ(back->map[257], 0);
+    EXPECT_EQ(countblocks(back->blocks.data()), 3);
+}
+
+TEST(Cut, SingleColourLevelRoundTrips)
+{
+    auto l = newlevel();
+    std::mt19937 rng(9);
+    for (int c = 0; c < 200; c++) {
+        for (int i = 0; i < 8; i++) l->chars[c * 8 + i] = static_cast<unsigned char>(rng());
+        l->colours[c] = static_cast<unsigned char>(rng() % 8);
+    }
+    for (int i = 0; i < 40 * 16; i++) l->blocks[i] = static_cast<unsigned char>(rng() % 200);
+    l->mapwidth = 12;
+    l->mapheight = 7;
+    for (int r = 0; r < 7; r++)
+        for (int c = 0; c < 12; c++) l->map[r * 255 + c] = static_cast<unsigned char>(rng() % 40);
+    l->zone[zone_bg][0] = 14;
+    l->zone[zone_x2][0] = 12;
+    l->zone[zone_y2][0] = 7;
+    picture p = drawmap(*l, -1);
+    for (int bg : {-1, 14}) {
+        cutoptions o;
+        o.background = bg;
+        auto back = cutpicture(p, o);
+        EXPECT_EQ(drawmap(*back, -1).pixels, p.pixels) << bg;
+        EXPECT_EQ(back->zone[zone_bg][0], 14) << bg;
+        // Single colour only: every char the blocks use.
+        for (int i = 0; i < countblocks(back->blocks.data()) * 16; i++)
+            EXPECT_FALSE(ismulticolour(back->colours[back->blocks[i]])) << i;
+    }
+}
+
+// Builds a picture of blocks from a function giving the colour of each pixel.
+static picture picturewith(int bw, int bh, const std::function<int(int, int)> &colour)
+{
+    picture p;
+    p.width = bw * 32;
+    p.height = bh * 32;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) p.pixels.push_back(static_cast<unsigned char>(colour(x, y)));
+    return p;
+}
+
+TEST(Cut, CellsAgainstTheRules)
+{
+    struct cutcase {
+        const char *what;
+        bool multicolour;
+        int background;
+        std::function<int(int, int)> colour;
+        const char *message;
+    } cases[] = {
+        {"three colours in one cell", false, 0, [](int x, int y) { return x == 9 && y == 33 ? 2 : x == 10 && y == 33 ? 3 : 0; },
+         "cell (1, 4) at pixel (8, 32) has colours 0, 2, 3; a single-colour char shows the background (0) and one "
+         "colour 0-7"},
+        {"single colour 12", false, 0, [](int x, int) { return x == 40 ? 12 : 0; },
+         "cell (5, 0) at pixel (40, 0) has colours 0, 12; a single-colour char shows the background (0) and one colour 0-7"},
+        {"half a multicolour pixel", true, 0, [](int x, int y) { return (x < 8 && y < 8) ? (x == 3 ? 14 : x == 0 ? 2 : 0) : x > 40 ? 13 : x > 36 ? 11 : 0; },
+         "cell (0, 0) at pixel (0, 0) has colours 0, 2, 14; a char shows the background and one colour 0-7, or in pixels "
+         "two wide the three shared colours (0, 11, 13) and one colour 0-7"},
+    };
+    for (auto &c : cases) {
+        cutoptions o;
+        o.multicolour = c.multicolour;
+        o.background = c.background;
+        picture p = picturewith(2, 2, c.colour);
+        EXPECT_EQ(failureof([&] { cutpicture(p, o); }), c.message) << c.what;
+    }
+}
+
+TEST(Cut, SharedColoursFoundFromThePicture)
+{
+    // Mostly 3, then 12, then 1, a little 9 and 4: 12 and 9 must be shared
+    // (colours 8-15 cannot be own colours); the third is the commoner of the
+    // rest; the most common of the chosen is the background.
+    picture p = picturewith(1, 1, [](int x, int y) {
+        if (y < 16) return 3;
+        if (y < 24) return 12;
+        if (y < 28) return x < 16 ? 1 : 3;
+        return x < 8 ? 9 : x == 16 || x == 17 ? 4 : 3;
+    });
+    cutoptions o;
+    o.multicolour = true;
+    auto l = cutpicture(p, o);
+    EXPECT_EQ(l->zone[zone_bg][0], 3);
+    EXPECT_EQ(l->zone[zone_mc1][0], 12);
+    EXPECT_EQ(l->zone[zone_mc2][0], 9);
+    EXPECT_EQ(drawmap(*l, -1).pixels, p.pixels);
+    o.mc2 = 3;  // given colours stay; the others are found around them
+    l = cutpicture(p, o);
+    EXPECT_EQ(l->zone[zone_bg][0], 12);
+    EXPECT_EQ(l->zone[zone_mc1][0], 9);
+    EXPECT_EQ(l->zone[zone_mc2][0], 3);
+    EXPECT_EQ(drawmap(*l, -1).pixels, p.pixels);
+}
+
+// 255 different chars fit (char 255 is not kept in the level's files);
+// one more fails, naming the count and the first cell over.
+TEST(Cut, CharLimit)
+{
+    // 16 blocks, 256 cells in cutting order; the first count cells show
+    // the bits of their number + 1 down their left column, the rest are
+    // empty.
+    auto charpicture = [](int count) {
+        return picturewith(16, 1, [count](int x, int y) {
+            int cell = (x / 32) * 16 + (y / 8) * 4 + (x % 32) / 8;
+            int n = cell < count ? cell + 1 : 0;
+            return x % 8 == 0 && (n >> (7 - y % 8)) & 1 ? 1 : 0;
+        });
+    };
+    cutoptions o;
+    o.background = 0;
+    EXPECT_EQ(failureof([&] { cutpicture(charpicture(254), o); }), "");
+    EXPECT_EQ(failureof([&] { cutpicture(charpicture(255), o); }),
+              "the picture needs 256 different chars, at most 255 fit; the first over the limit is cell (63, 3) at "
+              "pixel (504, 24)");
+}
+
+TEST(Cut, BlockLimit)
+{
+    // Block k shows the bits of k as its 16 chars: empty or a full char.
+    auto blockpicture = [](int count) {
+        return picturewith(255, 2, [count](int x, int y) {
+            int k = (y / 32) * 255 + x / 32;
+            int bit = ((y % 32) / 8) * 4 + (x % 32) / 8;
+            return k < count && (k >> bit) & 1 ? 1 : 0;
+        });
+    };
+    cutoptions o;
+    o.background = 0;
+    EXPECT_EQ(failureof([&] { cutpicture(blockpicture(256), o); }), "");
+    EXPECT_EQ(failureof([&] { cutpicture(blockpicture(300), o); }),
+              "the picture needs 300 different blocks, at most 256 fit; the first over the limit is block (1, 1) at "
+              "pixel (32, 32)");
+}
+
+// ---------------------------------------------------------------------------
+// names.txt
+// ---------------------------------------------------------------------------
+TEST(Names, SectionsCommentsAndLongLines)
+{
+    std::string longline(100, 'x');
+    names n = readnames("; actors\nnone\npickup\n guard comment\nguard\nend\nsword\nend\nlow0\n" + longline +
+                        "\nend\nattr0\nend\nm0\nend\nm2\nlast");
+    EXPECT_EQ(n.actors[0], "none");
+    EXPECT_EQ(n.actors[2], "guard");
+    EXPECT_EQ(n.actors[3], " ");
+    EXPECT_EQ(n.weapons[0], "sword");
+    EXPECT_EQ(n.lowfield[0], "low0");
+    EXPECT_EQ(n.lowfield[1], std::string(78, 'x'));
+    EXPECT_EQ(n.lowfield[2], std::string(21, 'x'));
+    EXPECT_EQ(n.attributes[0], "attr0");
+    EXPECT_EQ(n.midfield[0], "m0");
+    EXPECT_EQ(n.midfield[1], "end");
+    EXPECT_EQ(n.midfield[3], "las") << "the last line without a newline loses a character";
+}
+
+// ---------------------------------------------------------------------------
+// Tiled maps in memory
+// ---------------------------------------------------------------------------
+static std::unique_ptr<level> busylevel()
+{
+    auto l = smalllevel();
+    l->mapwidth = 17;
+    l->mapheight = 9;
+    std::mt19937 rng(5);
+    for (int r = 0; r < 9; r++)
+        for (int c = 0; c < 17; c++) l->map[r * 255 + c] = static_cast<unsigned char>(rng());
+    l->map[0] = 255;
+    struct {
+        int slot, x, y, fine, type, param, flags, weapon, attr;
+    } actors[] = {{0, 3, 4, 0x8A, 2, 255, 0xE9, 3, 5}, {5, 16, 8, 0xFF, 1, 0, 0, 1, 0}, {127, 0, 0, 0, 255, 7, 0x18, 0, 127}};
+    for (auto a : actors) {
+        l->actor[actor_x][a.slot] = static_cast<unsigned char>(a.x);
+        l->actor[actor_y][a.slot] = static_cast<unsigned char>(a.y);
+        l->actor[actor_fine][a.slot] = static_cast<unsigned char>(a.fine);
+        l->actor[actor_type][a.slot] = static_cast<unsigned char>(a.type);
+        l->actor[actor_param][a.slot] = static_cast<unsigned char>(a.param);
+        l->actor[actor_flags][a.slot] = static_cast<unsigned char>(a.flags);
+        l->actor[actor_weapon][a.slot] = static_cast<unsigned char>(a.weapon);
+        l->actor[actor_attr][a.slot] = static_cast<unsigned char>(a.attr);
+    }
+    l->door[door_x][3] = 7, l->door[door_y][3] = 2, l->door[door_dest][3] = 0;
+    l->door[door_x][41] = 1, l->door[door_y][41] = 8, l->door[door_dest][41] = 254;
+    l->zone[zone_x1][4] = 5, l->zone[zone_x2][4] = 2, l->zone[zone_y2][4] = 9;  // inside out
+    l->zone[zone_music][4] = 0x1D;
+    return l;
+}
+
+static void expectsamelevel(const level &a, const level &b)
+{
+    EXPECT_EQ(a.mapwidth, b.mapwidth);
+    EXPECT_EQ(a.mapheight, b.mapheight);
+    for (int r = 0; r < a.mapheight; r++)
+        for (int c = 0; c < a.mapwidth; c++) ASSERT_EQ(a.map[r * 255 + c], b.map[r * 255 + c]) << c << "," << r;
+    EXPECT_EQ(std::memcmp(a.zone, b.zone, sizeof a.zone), 0);
+    EXPECT_EQ(std::memcmp(a.actor, b.actor, sizeof a.actor), 0);
+    EXPECT_EQ(std::memcmp(a.door, b.door, sizeof a.door), 0);
+}
+
+TEST(Tmx, EachEncodingRoundTrips)
+{
+    auto l = busylevel();
+    names n = readnames("none\npickup\nguard\nend\n");
+    for (tileencoding e : {tileencoding::csv, tileencoding::base64, tileencoding::zlib}) {
+        std::string xml = writetmx(*l, e == tileencoding::csv ? &n : nullptr, "x-blocks.png", e);
+        auto back = newlevel();
+        readtmx(xml.data(), xml.size(), *back);
+        expectsamelevel(*back, *l);
+    }
+}
+
+TEST(Tmx, Base64)
+{
+    for (size_t n = 0; n < 7; n++) {
+        bytes b;
+        for (size_t i = 0; i < n; i++) b.push_back(static_cast<unsigned char>(250 + i));
+        EXPECT_EQ(base64decode(base64encode(b)), b) << n;
+    }
+    EXPECT_EQ(base64encode({'M', 'a', 'n'}), "TWFu");
+    EXPECT_EQ(base64decode(" TW\nE= "), (bytes{'M', 'a'}));
+    for (const char *bad : {"TW!u", "TQ==TQ==", "T", "TQ==="})
+        EXPECT_EQ(failureof([&] { base64decode(bad); }), "the tile data is not base64") << bad;
+}
+
+// A map around one tile layer's data element.
+static std::string tmxwith(const std::string &data, const std::string &mapattrs = "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
+                           const std::string &more = "")
+{
+    return "<?xml version=\"1.0\"?><map orientation=\"orthogonal\" " + mapattrs +
+           "><tileset firstgid=\"1\" name=\"blocks\" tilewidth=\"32\" tileheight=\"32\" tilecount=\"256\" "
+           "columns=\"16\"/><tileset firstgid=\"257\" name=\"other\" tilewidth=\"32\" tileheight=\"32\"/>"
+           "<layer id=\"1\" name=\"map\" width=\"2\" height=\"2\">" + data + "</layer>" + more + "</map>";
+}
+
+TEST(Tmx, HostileMapsFailWithAReason)
+{
+    struct {
+        const char *what;
+        std::string xml;
+        const char *message;
+    } cases[] = {
+        {"not XML", "hello", "not a Tiled map: No document element found at byte 5"},
+        {"no map", "<tileset/>", "not a Tiled map: no <map>"},
+        {"isometric", "<map orientation=\"isometric\"/>", "the map is isometric; levels are orthogonal"},
+        {"infinite", tmxwith("", "infinite=\"1\" width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\""), "the map is infinite; levels are fixed maps"},
+        {"too wide", tmxwith("", "width=\"256\" height=\"2\" tilewidth=\"32\" tileheight=\"32\""), "the map is 256 x 2 tiles; levels are 1 x 1 to 255 x 255"},
+        {"no size", tmxwith("", "tilewidth=\"32\" tileheight=\"32\""), "the map width is \"\", expected a whole number from 0 to 1073741824"},
+        {"16 pixel tiles", tmxwith("", "width=\"2\" height=\"2\" tilewidth=\"16\" tileheight=\"16\""), "tiles are 16 x 16 pixels; blocks are 32 x 32"},
+        {"csv short", tmxwith("<data encoding=\"csv\">1,2,3</data>"), "the tile layer holds 3 tiles, the map 4"},
+        {"csv long", tmxwith("<data encoding=\"csv\">1,2,3,4,5</data>"), "the tile layer holds more than 4 tiles"},
+        {"csv word", tmxwith("<data encoding=\"csv\">1,x,3,4</data>"), "the CSV tile data holds something other than tile numbers"},
+        {"csv huge", tmxwith("<data encoding=\"csv\">1,99999999999999,3,4</data>"), "the CSV tile data holds something other than tile numbers"},
+        {"flipped", tmxwith("<data encoding=\"csv\">1,2,2147483651,4</data>"), "the tile at (0, 1) is flipped or rotated; blocks are not"},
+        {"rotated", tmxwith("<data encoding=\"csv\">1,2,3,536870913</data>"), "the tile at (1, 1) is flipped or rotated; blocks are not"},
+        {"other tileset", tmxwith("<data encoding=\"csv\">1,257,3,4</data>"), "the tile at (1, 0) is tile 257, not one of the block tileset"},
+        {"base64 short", tmxwith("<data encoding=\"base64\">AQAAAA==</data>"), "the tile layer holds 1 tiles, the map 4"},
+        {"base64 ragged", tmxwith("<data encoding=\"base64\">AQAA</data>"), "the tile data is not a whole number of tiles"},
+        {"zlib damaged", tmxwith("<data encoding=\"base64\" compression=\"zlib\">AQAAAA==</data>"), "the compressed tile data is damaged"},
+        {"zstd", tmxwith("<data encoding=\"base64\" compression=\"zstd\">AQAAAA==</data>"), "tile data compressed with \"zstd\"; levelport reads zlib and gzip"},
+        {"chunks", tmxwith("<data encoding=\"csv\"><chunk/></data>"), "the tile layer is in chunks (an infinite map); levels are fixed maps"},
+        {"two layers", tmxwith("<data encoding=\"csv\">1,2,3,4</data></layer><layer width=\"2\" height=\"2\">"), "the map has 2 tile layers; a level has one"},
+        {"actor without type", tmxwith("<data encoding=\"csv\">1,2,3,4</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
+                                       "<objectgroup name=\"actors\"><object id=\"7\" x=\"1\" y=\"2\"/></objectgroup>"), "actor object 7 has no property \"type\""},
+        {"actor far off", tmxwith("<data encoding=\"csv\">1,2,3,4</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
+                                  "<objectgroup name=\"actors\"><object id=\"7\" x=\"-3\" y=\"2\"/></objectgroup>"), "actor object 7 has x \"-3\", outside the map"},
+        {"door twice", tmxwith("<data encoding=\"csv\">1,2,3,4</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
+                               "<objectgroup name=\"doors\"><object id=\"1\"><properties><property name=\"slot\" value=\"4\"/><property name=\"dest\" value=\"1\"/></properties></object>"
+                               "<object id=\"2\"><properties><property name=\"slot\" value=\"4\"/></properties></object></objectgroup>"), "door object 2 has slot 4, which another door has"},
+        {"zone colour", tmxwith("<data encoding=\"csv\">1,2,3,4</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
+                                "<objectgroup name=\"zones\"><object id=\"3\"><properties><property name=\"slot\" value=\"2\"/><property name=\"bg\" value=\"16\"/></properties></object></objectgroup>"),
+         "zone object 3 property \"bg\" is \"16\", expected a whole number from 0 to 15"},
+    };
+    for (auto &c : cases) {
+        auto l = newlevel();
+        EXPECT_EQ(failureof([&] { readtmx(c.xml.data(), c.xml.size(), *l); }), c.message) << c.what;
+    }
+}
+
+TEST(Tmx, TilesOfTheOldXmlFormAndErasedTiles)
+{
+    std::string xml = tmxwith("<data><tile gid=\"3\"/><tile/><tile gid=\"256\"/><tile gid=\"1\"/></data>");
+    auto l = newlevel();
+    readtmx(xml.data(), xml.size(), *l);
+    EXPECT_EQ(l->map[0], 2);
+    EXPECT_EQ(l->map[1], 0);
+    EXPECT_EQ(l->map[255], 255);
+    EXPECT_EQ(l->map[256], 0);
+}
+
+// Actors added in Tiled without a slot take the free slots in order.
+TEST(Tmx, NewActorsTakeFreeSlots)
+{
+    std::string xml = tmxwith("<data encoding=\"csv\">1,1,1,1</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
+                              "<objectgroup name=\"actors\"><object id=\"1\" x=\"45.5\" y=\"40\"><properties><property name=\"type\" value=\"9\"/></properties></object>"
+                              "<object id=\"2\" x=\"0\" y=\"0\"><properties><property name=\"slot\" value=\"0\"/><property name=\"type\" value=\"4\"/></properties></object></objectgroup>");
+    auto l = newlevel();
+    readtmx(xml.data(), xml.size(), *l);
+    EXPECT_EQ(l->actor[actor_type][0], 4);
+    EXPECT_EQ(l->actor[actor_type][1], 9);
+    EXPECT_EQ(l->actor[actor_x][1], 1);
+    EXPECT_EQ(l->actor[actor_y][1], 1);
+    EXPECT_EQ(l->actor[actor_fine][1], makefine(6, 4));
+    EXPECT_EQ(l->actor[actor_param][1], 0);
+}
+
+// ---------------------------------------------------------------------------
+// Assembler source
+// ---------------------------------------------------------------------------
+TEST(Asm, LabelsAndDirectives)
+{
+    auto l = smalllevel();
+    struct {
+        syntax s;
+        const char *label, *line;
+    } cases[] = {
+        {syntax::acme, "\nlev_zonebg\n", "        !byte $06,$00"},
+        {syntax::ca65, "\nlev_zonebg:\n", "        .byte $06,$00"},
+        {syntax::dasm, "\nlev_zonebg\n", "        dc.b $06,$00"},
+        {syntax::tass64, "\nlev_zonebg\n", "        .byte $06,$00"},
+    };
+    for (auto &c : cases) {
+        std::string s = writeasm(*l, "lev", c.s);
+        size_t at = s.find(c.label);
+        ASSERT_NE(at, std::string::npos) << c.label;
+        EXPECT_EQ(s.compare(at + std::strlen(c.label), std::strlen(c.line), c.line), 0) << c.label;
+    }
+    std::string s = writeasm(*l, "3d level", syntax::acme);
+    EXPECT_NE(s.find("\nlevel3d_level_mapdata\n"), std::string::npos);
+    syntax got;
+    EXPECT_TRUE(syntaxnamed("64tass", got));
+    EXPECT_EQ(got, syntax::tass64);
+    EXPECT_FALSE(syntaxnamed("kickass", got));
+}
