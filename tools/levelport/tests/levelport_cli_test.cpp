@@ -1,0 +1,365 @@
+// levelport as a program, checked against the real things: Tiled reads
+// every map it writes and tmxrasterizer draws them like `levelport png`;
+// maps Tiled itself wrote import; the four assemblers build the level files
+// from its source byte for byte; netpbm reads its pictures and makes the
+// pictures it imports; bad input is one line, exit 1 and no output touched.
+#include "levelport.h"
+#include "runprogram.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+using namespace levelfile;
+
+static const std::string program = LEVELPORT_PATH;
+static const std::string sample = SAMPLE_DIR "/demo";
+
+// A private folder that disappears with the test.
+struct scratch {
+    fs::path dir;
+    scratch()
+    {
+        std::string t = (fs::temp_directory_path() / "levelport-XXXXXX").string();
+        if (!mkdtemp(t.data())) std::abort();
+        dir = t;
+    }
+    ~scratch() { fs::remove_all(dir); }
+    std::string operator()(const std::string &name) const { return (dir / name).string(); }
+    // Everything in the folder, for checking that nothing was left behind.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+static runresult lp(std::vector<std::string> args)
+{
+    args.insert(args.begin(), program);
+    return run(args);
+}
+
+// A shell command line, for the programs whose output goes to a file.
+static int shell(const std::string &command) { return std::system(command.c_str()); }
+
+// A PNG as netpbm reads it: its RGB pixels as a PPM.
+static std::string ppmof(const std::string &png, const scratch &s)
+{
+    std::string out = s("compare.ppm");
+    if (shell(PNGTOPNM " '" + png + "' > '" + out + "' 2>/dev/null") != 0) return "pngtopnm failed on " + png;
+    return slurp(out);
+}
+
+static std::string levelbytes(const std::string &base)
+{
+    std::string all;
+    for (const filelayout &f : files) all += slurp(base + f.extension);
+    return all;
+}
+
+static void copylevel(const std::string &from, const std::string &to)
+{
+    for (const filelayout &f : files) fs::copy_file(from + f.extension, to + f.extension);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+// ---------------------------------------------------------------------------
+// png -> import-png -> png gives the same picture, pixel for pixel, for the
+// demo level in its zones' colours and in zone 0's alone.
+TEST(LevelportPng, RoundTripThroughImport)
+{
+    scratch s;
+    for (const char *zone : {"", "0"}) {
+        std::vector<std::string> args = {"png", sample, s("a.png")};
+        if (*zone) args.insert(args.end(), {"--zone", zone});
+        ASSERT_EQ(lp(args).status, 0);
+        runresult r = lp({"import-png", s("a.png"), s("cut"), "--multicolour"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+        ASSERT_EQ(lp({"png", s("cut"), s("b.png")}).status, 0);
+        std::string a = ppmof(s("a.png"), s), b = ppmof(s("b.png"), s);
+        EXPECT_GT(a.size(), 1280u * 384 * 3);
+        EXPECT_EQ(a, b) << "zone " << zone;
+    }
+}
+
+// A picture from netpbm (RGB, colours a little off) imports in single colour.
+TEST(LevelportPng, NetpbmPictureInSingleColour)
+{
+    scratch s;
+    std::string ppm = "P3\n64 32\n255\n";
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++) {
+            bool set = (x / 8 + y / 8) % 2 == 0 && (x + y) % 3 == 0;
+            ppm += set ? "250 245 250\n" : "70 50 160\n";  // white and blue, slightly off
+        }
+    spit(s("in.ppm"), ppm);
+    ASSERT_EQ(shell(PNMTOPNG " '" + s("in.ppm") + "' > '" + s("in.png") + "' 2>/dev/null"), 0);
+    runresult r = lp({"import-png", s("in.png"), s("lev")});
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(lp({"png", s("lev"), s("out.png"), "--scale", "2"}).status, 0);
+    std::string out = ppmof(s("out.png"), s);
+    std::string header = "P6\n128 64\n255\n";
+    ASSERT_EQ(out.compare(0, header.size(), header), 0);
+    // Top-left pixel set: white, two by two.
+    EXPECT_EQ(out.substr(header.size(), 6), std::string("\xff\xff\xff\xff\xff\xff", 6));
+    EXPECT_EQ(slurp(s("lev.map")), std::string("\x02\x01\x00\x00\x02\x00\x01", 7));
+    EXPECT_EQ(slurp(s("lev.lvz"))[64], 6) << "blue is the background";
+}
+
+TEST(LevelportPng, CharAndBlockSheetsAsNetpbmReadsThem)
+{
+    scratch s;
+    ASSERT_EQ(lp({"chars", sample, s("c.png"), "--zone", "1"}).status, 0);
+    ASSERT_EQ(lp({"blocks", sample, s("b.png")}).status, 0);
+    EXPECT_EQ(ppmof(s("c.png"), s).substr(0, 15), "P6\n128 128\n255\n");
+    EXPECT_EQ(ppmof(s("b.png"), s).substr(0, 15), "P6\n512 512\n255\n");
+}
+
+// ---------------------------------------------------------------------------
+// Tiled
+// ---------------------------------------------------------------------------
+// tmxrasterizer draws every map levelport writes (its tile layer) exactly as
+// `levelport png --zone 0` does, at scale 1 and 2.
+TEST(LevelportTiled, RasterizerDrawsLikePng)
+{
+    scratch s;
+    ASSERT_EQ(lp({"tmx", sample, s("d.tmx"), "--names", SAMPLE_DIR "/names.txt"}).status, 0);
+    EXPECT_TRUE(fs::exists(s("d-blocks.png")));
+    for (const char *scale : {"1", "2"}) {
+        ASSERT_EQ(lp({"png", sample, s("want.png"), "--zone", "0", "--scale", scale}).status, 0);
+        ASSERT_EQ(shell(std::string(TMXRASTERIZER " --no-smoothing --scale ") + scale + " --show-layer map '" + s("d.tmx") +
+                        "' '" + s("got.png") + "' 2>/dev/null"),
+                  0);
+        EXPECT_EQ(ppmof(s("got.png"), s), ppmof(s("want.png"), s)) << "scale " << scale;
+    }
+}
+
+// The tile data of a JSON map as Tiled writes it, in any of its encodings,
+// with one tile changed.
+static void changetile(std::string &json, size_t index, unsigned gid)
+{
+    size_t at = json.find("\"data\":");
+    ASSERT_NE(at, std::string::npos);
+    at += 7;
+    if (json[at] == '[') {
+        size_t end = json.find(']', at);
+        std::string list = json.substr(at + 1, end - at - 1), out;
+        size_t n = 0, p = 0;
+        while (p <= list.size()) {
+            size_t comma = list.find(',', p);
+            if (comma == std::string::npos) comma = list.size();
+            std::string item = list.substr(p, comma - p);
+            out += (n ? "," : "") + (n == index ? std::to_string(gid) : item);
+            n++;
+            p = comma + 1;
+        }
+        json.replace(at + 1, end - at - 1, out);
+        return;
+    }
+    size_t end = json.find('"', at + 1);
+    std::string text = json.substr(at + 1, end - at - 1), plain;
+    for (size_t i = 0; i < text.size(); i++)
+        if (text[i] != '\\') plain += text[i];  // Tiled writes "\/"
+    levelport::bytes raw = levelport::base64decode(plain);
+    bool zlib = json.find("\"compression\":\"zlib\"") != std::string::npos;
+    if (zlib) {
+        levelport::bytes out(1 << 20);
+        uLongf size = out.size();
+        ASSERT_EQ(uncompress(out.data(), &size, raw.data(), raw.size()), Z_OK);
+        out.resize(size);
+        raw = out;
+    }
+    for (int k = 0; k < 4; k++) raw[index * 4 + k] = static_cast<unsigned char>(gid >> (8 * k));
+    if (zlib) {
+        levelport::bytes out(compressBound(raw.size()));
+        uLongf size = out.size();
+        ASSERT_EQ(compress(out.data(), &size, raw.data(), raw.size()), Z_OK);
+        out.resize(size);
+        raw = out;
+    }
+    json.replace(at + 1, end - at - 1, levelport::base64encode(raw));
+}
+
+// Tiled reads every map levelport writes; a map Tiled wrote (through its
+// JSON and back, with tiles changed in between) imports with those tiles,
+// in each layer encoding.
+TEST(LevelportTiled, MapsWrittenByTiledImport)
+{
+    scratch s;
+    for (const char *encoding : {"csv", "base64", "zlib"}) {
+        SCOPED_TRACE(encoding);
+        ASSERT_EQ(lp({"tmx", sample, s("d.tmx"), "--encoding", encoding}).status, 0);
+        ASSERT_EQ(shell(TILED " --export-map json '" + s("d.tmx") + "' '" + s("d.json") + "' 2>/dev/null"), 0);
+        std::string json = slurp(s("d.json"));
+        ASSERT_NE(json.find("\"name\":\"map\""), std::string::npos);
+        changetile(json, 0, 4);             // (0, 0) becomes block 3
+        changetile(json, 40 * 11 + 39, 9);  // the last cell block 8
+        spit(s("e.json"), json);
+        ASSERT_EQ(shell(TILED " --export-map tmx '" + s("e.json") + "' '" + s("e.tmx") + "' 2>/dev/null"), 0);
+        fs::remove_all(s("lev.map"));
+        runresult r = lp({"import-tmx", s("e.tmx"), s("lev"), "--chars-from", sample});
+        ASSERT_EQ(r.status, 0) << r.out;
+        // The level is the demo but for the two tiles; actors, doors and
+        // zones came through Tiled's object layers unchanged.
+        std::string want = levelbytes(sample), got = levelbytes(s("lev"));
+        size_t mapat = want.size() - 480 - 5;
+        want[mapat + 5] = 3;
+        want[mapat + 5 + 479] = 8;
+        EXPECT_EQ(got, want);
+        for (const filelayout &f : files) fs::remove(s("lev") + f.extension);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Assembler source
+// ---------------------------------------------------------------------------
+struct assemblercase {
+    const char *syntax;
+    std::function<std::string(const scratch &)> build;  // command line making out.bin from lev.s
+};
+
+TEST(LevelportAsm, FourAssemblersBuildTheLevelFiles)
+{
+    const assemblercase cases[] = {
+        {"acme", [](const scratch &s) {
+             spit(s("w.s"), "* = $1000\n!source \"lev.s\"\n");
+             return std::string(ACME " -f plain -o out.bin w.s");
+         }},
+        {"ca65", [](const scratch &) { return std::string(CA65 " -o lev.o lev.s && " LD65 " -t none -o out.bin lev.o"); }},
+        {"dasm", [](const scratch &s) {
+             spit(s("w.s"), "\tprocessor 6502\n\torg $1000\n\tinclude \"lev.s\"\n");
+             return std::string(DASM " w.s -f3 -oout.bin");
+         }},
+        {"64tass", [](const scratch &s) {
+             spit(s("w.s"), "* = $1000\n.include \"lev.s\"\n");
+             return std::string(TASS64 " --quiet --nostart -o out.bin w.s");
+         }},
+    };
+    scratch s;
+    // The demo, and a busy level with every block and a 60 x 50 map.
+    ASSERT_EQ(lp({"png", sample, s("a.png"), "--zone", "0"}).status, 0);
+    std::string busy = s("busy");
+    {
+        auto l = std::make_unique<level>();
+        std::mt19937 rng(3);
+        for (auto &b : l->chars) b = static_cast<unsigned char>(rng());
+        for (auto &b : l->blocks) b = static_cast<unsigned char>(rng());
+        for (auto &b : l->map) b = static_cast<unsigned char>(rng());
+        for (auto &b : l->colours) b = static_cast<unsigned char>(rng() & 15);
+        l->mapwidth = 60;
+        l->mapheight = 50;
+        levelport::savelevel(busy, *l);
+    }
+    for (const std::string &base : {sample, busy})
+        for (const assemblercase &c : cases) {
+            SCOPED_TRACE(std::string(c.syntax) + " " + base);
+            ASSERT_EQ(lp({"asm", base, s("lev.s"), "--syntax", c.syntax}).status, 0);
+            fs::remove(s("out.bin"));
+            ASSERT_EQ(shell("cd '" + s.dir.string() + "' && " + c.build(s) + " > /dev/null 2>&1"), 0);
+            EXPECT_EQ(slurp(s("out.bin")), levelbytes(base));
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Bad input
+// ---------------------------------------------------------------------------
+struct badcase {
+    const char *what;
+    std::function<void(const scratch &)> setup;
+    std::vector<std::string> args;  // "@x" is the file x in the scratch folder
+    std::string message;            // "@" likewise
+};
+
+static std::string infolder(const std::string &text, const scratch &s)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '@') {
+            out += s.dir.string() + "/";
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+static void demo(const scratch &s) { copylevel(sample, s("lev")); }
+static void ppmpicture(const scratch &s, int w, int h, const std::string &odd)
+{
+    std::string ppm = "P3\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int i = 0; i < w * h; i++) ppm += i == 40 * w + 33 ? odd : "0 0 0\n";
+    spit(s("in.ppm"), ppm);
+    shell(PNMTOPNG " '" + s("in.ppm") + "' > '" + s("in.png") + "' 2>/dev/null");
+    fs::remove(s("in.ppm"));
+}
+
+// Every malformed picture, map, level or command line: one line on
+// standard output, exit 1, the output as it was and no file left behind.
+TEST(LevelportBadInput, OneLineExitOneNothingWritten)
+{
+    const std::string usage = "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] | import-png "
+                              "IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] | tmx NAME OUT.tmx "
+                              "[--names FILE] [--zone N] [--encoding csv|base64|zlib] | import-tmx IN.tmx NAME "
+                              "[--chars-from BASE] | asm NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX]";
+    const badcase cases[] = {
+        {"no command", demo, {}, usage},
+        {"unknown command", demo, {"jpeg", "@lev", "@out"}, usage},
+        {"one operand too many", demo, {"png", "@lev", "@out", "@more"}, usage},
+        {"unknown option", demo, {"png", "@lev", "@out", "--colour", "3"}, "unknown option --colour"},
+        {"option without value", demo, {"png", "@lev", "@out", "--zone"}, "option --zone needs a value"},
+        {"zone 16", demo, {"png", "@lev", "@out", "--zone", "16"}, "--zone takes a number from 0 to 15, not \"16\""},
+        {"scale 9", demo, {"png", "@lev", "@out", "--scale", "9"}, "--scale takes a number from 1 to 8, not \"9\""},
+        {"scale word", demo, {"png", "@lev", "@out", "--scale", "2x"}, "--scale takes a number from 1 to 8, not \"2x\""},
+        {"option of another command", demo, {"png", "@lev", "@out", "--syntax", "acme"}, "option --syntax does not belong to png"},
+        {"no level", nullptr, {"png", "@lev", "@out"}, "@lev.map: cannot open (No such file or directory)"},
+        {"map is a folder", [](const scratch &s) { demo(s); fs::remove(s("lev.map")); fs::create_directory(s("lev.map")); },
+         {"png", "@lev", "@out"}, "@lev.map: not a plain file"},
+        {"short zone file", [](const scratch &s) { demo(s); fs::resize_file(s("lev.lvz"), 100); },
+         {"png", "@lev", "@out"}, "@lev.lvz: 100 bytes, expected 128"},
+        {"long char file", [](const scratch &s) { demo(s); fs::resize_file(s("lev.chr"), 2048); },
+         {"asm", "@lev", "@out", "--syntax", "acme"}, "@lev.chr: 2048 bytes, more than the 2040 it may have"},
+        {"map length", [](const scratch &s) { demo(s); std::string m = slurp(s("lev.map")); m[4] = 0; spit(s("lev.map"), m); },
+         {"tmx", "@lev", "@out"}, "@lev.map: header gives 256 map bytes for 40 x 12 blocks"},
+        {"colour byte 200", [](const scratch &s) { demo(s); std::string c = slurp(s("lev.chc")); c[9] = char(200); spit(s("lev.chc"), c); },
+         {"png", "@lev", "@out"}, "@lev: char 9 has colour byte 200 (0-15 allowed)"},
+        {"not a PNG", [](const scratch &s) { spit(s("in.png"), "GIF89a"); }, {"import-png", "@in.png", "@out"}, "@in.png: not a PNG picture"},
+        {"PNG 40 wide", [](const scratch &s) { ppmpicture(s, 40, 64, "0 0 0\n"); }, {"import-png", "@in.png", "@out"},
+         "@in.png: the picture is 40 x 64 pixels; both sides must be multiples of 32"},
+        {"far colour", [](const scratch &s) { ppmpicture(s, 64, 64, "255 0 200\n"); }, {"import-png", "@in.png", "@out"},
+         "@in.png: pixel (33, 40) has colour #ff00c8, farther than 24 from every C64 colour"},
+        {"mc1 without multicolour", [](const scratch &s) { ppmpicture(s, 64, 64, "0 0 0\n"); },
+         {"import-png", "@in.png", "@out", "--mc1", "3"}, "--mc1 and --mc2 belong to --multicolour"},
+        {"tmx not XML", [](const scratch &s) { demo(s); spit(s("in.tmx"), "hello"); }, {"import-tmx", "@in.tmx", "@lev"},
+         "@in.tmx: not a Tiled map: No document element found at byte 5"},
+        {"tmx without chars", [](const scratch &s) { spit(s("in.tmx"), "<map/>"); }, {"import-tmx", "@in.tmx", "@out"},
+         "@out.map does not exist: name the level whose chars and blocks the map uses with --chars-from BASE"},
+        {"asm without syntax", demo, {"asm", "@lev", "@out"}, "asm needs --syntax acme, ca65, dasm or 64tass"},
+        {"asm syntax", demo, {"asm", "@lev", "@out", "--syntax", "kick"}, "--syntax takes acme, ca65, dasm or 64tass, not \"kick\""},
+        {"names missing", demo, {"tmx", "@lev", "@out", "--names", "@none.txt"}, "@none.txt: cannot open (No such file or directory)"},
+        {"output folder missing", demo, {"png", "@lev", "@no/out.png"}, "@no/out.png: cannot write (No such file or directory)"},
+    };
+    for (const badcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        if (c.setup) c.setup(s);
+        spit(s("out"), "old contents");
+        std::vector<std::string> before = s.names();
+        std::vector<std::string> args;
+        for (const std::string &a : c.args) args.push_back(infolder(a, s));
+        runresult r = lp(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, infolder(c.message, s) + "\n");
+        EXPECT_EQ(slurp(s("out")), "old contents");
+        EXPECT_EQ(s.names(), before);
+    }
+}
