@@ -39,6 +39,7 @@ static void drawmapinfo()
     formattext("BLOCK %03d", blocknum);
     printline(200, 175);
     drawblockimage(288, 160, blocknum);
+    drawpicturemessage();
 }
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,7 @@ void mapmode()
             if (keyascii == 13 && handover()) return;
         }
         mapfilekeys();
+        if (keycode == 'p') writepicture();
         if (mousebuttons && mouseovermap()) {
             int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
             if (c < MAPMAXX && r < MAPMAXY) mapdata[r * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);

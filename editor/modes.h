@@ -83,5 +83,9 @@ void scrollkeys();
 void mapfilekeys();
 // The end of every frame of modes 2-4: background, drawinfo, pointer, show.
 void drawmapframe();
+// Key p of mode 2: NAME.png of the level beside its files (levelpicture.cpp).
+int savelevelpicture(const char *name); // 1 when written
+void writepicture();                    // levelname + ".png", with a message
+void drawpicturemessage();              // the message, for three seconds
 
 #endif

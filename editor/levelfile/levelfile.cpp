@@ -41,6 +41,20 @@ arrays level::view()
     return a;
 }
 
+void copylevel(const arrays &from, const arrays &to)
+{
+    std::memcpy(to.map, from.map, mapbytes);
+    *to.mapwidth = *from.mapwidth;
+    *to.mapheight = *from.mapheight;
+    std::memcpy(to.chars, from.chars, charbytes);
+    std::memcpy(to.colours, from.colours, numchars);
+    std::memcpy(to.info, from.info, numchars);
+    std::memcpy(to.blocks, from.blocks, blockbytes);
+    for (int i = 0; i < zonefields; i++) std::memcpy(to.zone[i], from.zone[i], numzones);
+    for (int i = 0; i < actorfields; i++) std::memcpy(to.actor[i], from.actor[i], numactors);
+    for (int i = 0; i < doorfields; i++) std::memcpy(to.door[i], from.door[i], numdoors);
+}
+
 void setdefaults(const arrays &a, fileid file)
 {
     switch (file) {

@@ -107,6 +107,9 @@ void readbytes(const arrays &a, fileid file, const unsigned char *data, size_t s
 // The block file without clearing the blocks first.
 void readblocks(const arrays &a, const unsigned char *data, size_t size);
 
+// Copies a whole level from one set of arrays to another.
+void copylevel(const arrays &from, const arrays &to);
+
 // Gives the arrays of a file their new-level contents (the editor's load
 // does this for a missing zone, actor or door file).
 void setdefaults(const arrays &a, fileid file);

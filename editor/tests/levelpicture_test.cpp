@@ -1,0 +1,99 @@
+// Key p of mode 2: the level's picture, NAME.png beside the level files,
+// shows every cell as the editor's own block images do, in the colours of
+// the cell's zone; without a level name nothing is written.
+#include "modetest.h"
+
+#include "levelport.h"
+
+namespace {
+
+class Picture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        starteditor();
+        resetall();
+        editmode = 2;
+    }
+};
+
+// Pixels of the message line under the map view (left of the current
+// block's image) that are not background.
+int messagepixels()
+{
+    int n = 0;
+    for (int y = 185; y < 195; y++)
+        for (int x = 0; x < 280; x++) n += gfx_vbuffer[y * 320 + x] != BGCOLOR;
+
+    return n;
+}
+
+TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
+{
+    tempdir dir;
+    std::string base = dir.file("lev");
+    std::snprintf(levelname, sizeof levelname, "%s", base.c_str());
+    // Chars 1 (single colour) and 2 (multicolour) in blocks 1 and 2, a map
+    // of 12 x 7 with both, and zone 1 on its right part in other colours.
+    chardata[8] = 0x81;
+    charcolor[1] = 3;
+    chardata[16] = 0x1B;
+    charcolor[2] = 14;
+    blockdata[16] = 1;
+    blockdata[32 + 5] = 2;
+    mapsizex = 12;
+    mapsizey = 7;
+    for (int r = 0; r < 7; r++)
+        for (int c = 0; c < 12; c++) mapdata[r * 255 + c] = static_cast<unsigned char>((r + c) % 3);
+    zonex1[0] = 0, zonex2[0] = 8, zoney1[0] = 0, zoney2[0] = 7;
+    zonebg[0] = 6, zonemc1[0] = 9, zonemc2[0] = 10;
+    zonex1[1] = 8, zonex2[1] = 12, zoney1[1] = 0, zoney2[1] = 7;
+    zonebg[1] = 0, zonemc1[1] = 2, zonemc2[1] = 4;
+    runmode(mapmode, {idle()});
+    EXPECT_EQ(messagepixels(), 0);
+    editmode = 2;  // Escape at the end of the last run quit
+    runmode(mapmode, {press('p'), idle()});
+    EXPECT_GT(messagepixels(), 0) << "the message shows";
+    levelport::bytes png = readbytes(base + ".png");
+    levelport::picture p = levelport::decodepng(png.data(), png.size());
+    ASSERT_EQ(p.width, 12 * 32);
+    ASSERT_EQ(p.height, 7 * 32);
+    // Every pixel against the editor's block images of the cell's zone.
+    for (int zone : {0, 1}) {
+        zonenum = zone;
+        renderall();
+        for (int r = 0; r < 7; r++)
+            for (int c = zone ? 8 : 0; c < (zone ? 12 : 8); c++)
+                for (int y = 0; y < 32; y++)
+                    for (int x = 0; x < 32; x++)
+                        ASSERT_EQ(p.pixels[(r * 32 + y) * p.width + c * 32 + x],
+                                  blockimage[mapblock(c, r) * 1024 + y * 32 + x])
+                            << "cell " << c << "," << r << " pixel " << x << "," << y;
+    }
+}
+
+TEST_F(Picture, WithoutALevelNameNothingIsWritten)
+{
+    tempdir dir;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    levelname[0] = 0;
+    runmode(mapmode, {press('p'), idle()});
+    EXPECT_GT(messagepixels(), 0) << "the message says why";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    std::filesystem::current_path(before);
+}
+
+// A level name in a folder that is not there: a message, no file, and the
+// editor goes on.
+TEST_F(Picture, AnUnwritableNameSaysSo)
+{
+    tempdir dir;
+    std::snprintf(levelname, sizeof levelname, "%s", dir.file("none/lev").c_str());
+    runmode(mapmode, {press('p'), idle(), press('x')});
+    EXPECT_GT(messagepixels(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    EXPECT_EQ(blocknum, 1);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Seed corpora of the levelport harnesses: PNG pictures made by netpbm (RGB
+# and palette, plain and interlaced) and levelport's picture of the demo
+# level; Tiled maps in each tile encoding with actors, doors and zones.
+#   seeds.sh <corpus root> <fuzz build dir> <common seed dir>
+set -e
+root=$1
+top=$(cd "$(dirname "$0")/../../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+png=$root/importpng_fuzz
+tmx=$root/importtmx_fuzz
+mkdir -p "$png" "$tmx"
+
+# A 64 x 32 picture of C64 blue and white, and one slightly off.
+ppm()
+{
+    echo "P3 64 32 255"
+    y=0
+    while [ $y -lt 32 ]; do
+        x=0
+        while [ $x -lt 64 ]; do
+            if [ $(( (x / 2 + y) % 5 )) -eq 0 ]; then echo "$1"; else echo "$2"; fi
+            x=$((x + 1))
+        done
+        y=$((y + 1))
+    done
+}
+ppm "255 255 255" "64 48 165" > "$work/exact.ppm"
+ppm "250 250 245" "70 50 160" > "$work/near.ppm"
+pnmtopng "$work/exact.ppm" > "$work/exact.png" 2>/dev/null
+pnmtopng -interlace "$work/near.ppm" > "$work/interlaced.png" 2>/dev/null
+pnmtopng -force "$work/near.ppm" > "$work/rgb.png" 2>/dev/null
+for p in exact interlaced rgb; do
+    { printf '\000\000\000\000'; cat "$work/$p.png"; } > "$png/$p-single"
+    { printf '\001\000\000\000'; cat "$work/$p.png"; } > "$png/$p-multi"
+done
+if [ -f "$top/docs/levelport-demo.png" ]; then
+    { printf '\001\000\000\000'; cat "$top/docs/levelport-demo.png"; } > "$png/demo-multi"
+fi
+
+# Tiled maps: 3 x 2 tiles, the tile data in each encoding.
+tmxmap()
+{
+    cat <<MAP
+<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" orientation="orthogonal" renderorder="right-down" width="3" height="2" tilewidth="32" tileheight="32" infinite="0">
+ <tileset firstgid="1" name="blocks" tilewidth="32" tileheight="32" tilecount="256" columns="16">
+  <image source="blocks.png" width="512" height="512"/>
+ </tileset>
+ <layer id="1" name="map" width="3" height="2">
+  $1
+ </layer>
+ <objectgroup id="2" name="actors">
+  <object id="1" name="guard" type="actor" x="72" y="40"><properties><property name="slot" type="int" value="3"/><property name="type" type="int" value="2"/><property name="flags" type="int" value="152"/></properties><point/></object>
+  <object id="2" name="new" type="actor" x="10.5" y="3"><properties><property name="type" type="int" value="1"/></properties><point/></object>
+ </objectgroup>
+ <objectgroup id="3" name="doors">
+  <object id="3" x="32" y="32" width="32" height="32"><properties><property name="dest" type="int" value="0"/><property name="slot" type="int" value="0"/></properties></object>
+ </objectgroup>
+ <objectgroup id="4" name="zones">
+  <object id="4" x="0" y="0" width="96" height="64"><properties><property name="bg" type="int" value="6"/><property name="slot" type="int" value="0"/></properties></object>
+  <object id="5" x="64" y="0" width="0" height="0"><properties><property name="slot" type="int" value="1"/><property name="x2" type="int" value="1"/><property name="y2" type="int" value="0"/></properties></object>
+ </objectgroup>
+</map>
+MAP
+}
+tiles=$(perl -e 'print pack("V*", 1, 2, 3, 4, 256, 1)' | perl -MMIME::Base64 -e 'local $/; print encode_base64(<STDIN>, "")')
+ztiles=$(perl -MCompress::Zlib -MMIME::Base64 -e 'print encode_base64(compress(pack("V*", 1, 2, 3, 4, 256, 1)), "")')
+tmxmap '<data encoding="csv">1,2,3,
+4,256,1</data>' > "$tmx/csv.tmx"
+tmxmap "<data encoding=\"base64\">$tiles</data>" > "$tmx/base64.tmx"
+tmxmap "<data encoding=\"base64\" compression=\"zlib\">$ztiles</data>" > "$tmx/zlib.tmx"
+tmxmap '<data><tile gid="1"/><tile gid="2"/><tile/><tile gid="4"/><tile gid="5"/><tile gid="6"/></data>' > "$tmx/xml.tmx"
