@@ -19,7 +19,7 @@ namespace fileio {
 readresult readstream(std::FILE *f, std::size_t limit, std::vector<unsigned char> &out)
 {
     out.clear();
-    unsigned char chunk[65536];
+    unsigned char chunk[16384];
     try {
         for (;;) {
             // One byte past the limit tells a file of exactly the limit from
