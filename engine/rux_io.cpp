@@ -266,15 +266,15 @@ int io_lseek(int handle, int offset, int whence)
 {
     if (!io_datamode) {
         if (handle < 0 || handle >= IO_MAXHANDLES || !io_files[handle]) return -1;
-        int how = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+        int how = whence == IO_SEEKCUR ? SEEK_CUR : whence == IO_SEEKEND ? SEEK_END : SEEK_SET;
         if (fseek(io_files[handle], offset, how) != 0) return -1;
         return (int)ftell(io_files[handle]);
     }
     if (!io_validhandle(handle)) return -1;
     IoHandle &h = io_handles[handle];
     long long length = io_directory[h.entry].length;
-    long long pos = whence == 1 ? h.pos + (long long)offset
-                  : whence == 2 ? length + offset : offset;
+    long long pos = whence == IO_SEEKCUR ? h.pos + (long long)offset
+                  : whence == IO_SEEKEND ? length + offset : offset;
     if (pos < 0) pos = 0;
     if (pos > length) pos = length;
     h.pos = (unsigned)pos;

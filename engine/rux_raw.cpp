@@ -6,8 +6,8 @@ SNDSAMPLE *snd_loadrawsample(const char *name, int loopstart, int end, int playf
     rux_error = RUX_CANTOPEN;
     int handle = io_open(name);
     if (handle == -1) return nullptr;
-    int length = io_lseek(handle, 0, 2);
-    if (length < 0 || io_lseek(handle, 0, 0) != 0) {
+    int length = io_lseek(handle, 0, IO_SEEKEND);
+    if (length < 0 || io_lseek(handle, 0, IO_SEEKSET) != 0) {
         io_close(handle);
         return nullptr;
     }

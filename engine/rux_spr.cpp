@@ -192,8 +192,8 @@ static unsigned spr_getlong(const unsigned char *p)
 // Reads the open sprite file into the slot. Returns an rux_error value.
 static int spr_readfile(int handle, SprSlot &slot)
 {
-    int filesize = io_lseek(handle, 0, 2);
-    if (io_lseek(handle, 0, 0) != 0 || filesize < 4) return RUX_SHORTFILE;
+    int filesize = io_lseek(handle, 0, IO_SEEKEND);
+    if (io_lseek(handle, 0, IO_SEEKSET) != 0 || filesize < 4) return RUX_SHORTFILE;
     unsigned count = io_readlong(handle);
     // The headers must fit in the file: this also refuses a count that is
     // negative or enormous before anything is allocated for it.
@@ -303,8 +303,8 @@ static void tile_free()
 // Reads the open tile file. Returns an rux_error value.
 static int tile_readfile(int handle)
 {
-    int filesize = io_lseek(handle, 0, 2);
-    if (io_lseek(handle, 0, 0) != 0 || filesize < 12) return RUX_SHORTFILE;
+    int filesize = io_lseek(handle, 0, IO_SEEKEND);
+    if (io_lseek(handle, 0, IO_SEEKSET) != 0 || filesize < 12) return RUX_SHORTFILE;
     unsigned count = io_readlong(handle);
     unsigned xsize = io_readlong(handle), ysize = io_readlong(handle);
     unsigned long long tablebytes = (unsigned long long)count * TILE_ENTRYSIZE;

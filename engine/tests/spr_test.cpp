@@ -151,7 +151,7 @@ protected:
     void SetUp() override
     {
         testsdl_start();
-        ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
         gfx_fillscreen(BG);
         uselinked({{"TEST.SPR", testsprites()}});
         ASSERT_EQ(gfx_loadsprites(0, "test.spr"), 1);
