@@ -135,13 +135,13 @@ void actormode()
                                            quartery / levelfile::finestep);
             selectactor(bx, by);
             if (selactorvalid) actorkeys(selactor);
-            if (mousebuttons == 1 && placetype) {
+            if (mousebuttons == MOUSE_LEFT && placetype) {
                 if (selactorvalid)
                     actfine[selactor] = static_cast<unsigned char>(fine);
                 else
                     placeactor(bx, by, fine);
             }
-            if (mousebuttons == 2 && selactorvalid) deleteactor(selactor);
+            if (mousebuttons == MOUSE_RIGHT && selactorvalid) deleteactor(selactor);
             selectdoor(bx, by);
             doorkeys(bx, by);
         }

@@ -81,13 +81,13 @@ void paintpixel()
     unsigned char &b = charbytes(charnum)[line];
     if (!levelfile::ismulticolour(charcolor[charnum])) {
         unsigned char bit = static_cast<unsigned char>(0x80 >> col);
-        if (mousebuttons & 1) b |= bit;
-        if (mousebuttons & 2) b &= static_cast<unsigned char>(~bit);
+        if (mousebuttons & MOUSE_LEFT) b |= bit;
+        if (mousebuttons & MOUSE_RIGHT) b &= static_cast<unsigned char>(~bit);
     } else {
         int s = (7 - col) & ~1;
         unsigned char mask = static_cast<unsigned char>(3 << s);
-        if (mousebuttons & 1) b = static_cast<unsigned char>((b & ~mask) | ((paintcolor & 3) << s));
-        if (mousebuttons & 2) b &= static_cast<unsigned char>(~mask);
+        if (mousebuttons & MOUSE_LEFT) b = static_cast<unsigned char>((b & ~mask) | ((paintcolor & 3) << s));
+        if (mousebuttons & MOUSE_RIGHT) b &= static_cast<unsigned char>(~mask);
     }
     refreshchar();
 }

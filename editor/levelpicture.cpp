@@ -24,7 +24,7 @@ int savelevelpicture(const char *name)
         levelfile::copylevel(editorarrays(), l->view());
         if (!levelport::checkcolours(*l).empty()) return 0;
         levelport::bytes png = levelport::encodepng(levelport::drawmap(*l, -1), 1);
-        levelport::writefile(name, png.data(), png.size(), false);
+        levelport::writefile(name, png.data(), png.size());
     } catch (const levelport::failure &) {
         return 0;
     } catch (const std::bad_alloc &) {

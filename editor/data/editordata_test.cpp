@@ -35,7 +35,7 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_EQ(win_openwindow("editordata_test", nullptr), 1);
-        ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
         ASSERT_EQ(io_openlinkeddatafile(editordatafile, sizeof editordatafile), 1);
         ASSERT_EQ(gfx_loadsprites(0, "editor.spr"), 1);
         ASSERT_EQ(gfx_loadsprites(1, "editfont.spr"), 1);
@@ -94,7 +94,7 @@ TEST_F(EditorData, DirectoryHoldsTheThreeFilesInOrder)
         // The engine sees the same length, its file size.
         int h = io_open(want[i].name);
         ASSERT_GE(h, 0);
-        EXPECT_EQ(io_lseek(h, 0, 2), (int)want[i].length);
+        EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), (int)want[i].length);
         io_close(h);
     }
 }

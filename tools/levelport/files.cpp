@@ -1,6 +1,8 @@
 // levelport - reading and safely writing files, and whole levels.
 #include "levelport.h"
 
+#include "fileio.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,38 +59,18 @@ bytes readfile(const std::string &name, size_t limit)
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
-void writefile(const std::string &name, const unsigned char *data, size_t size, bool private_)
+void writefile(const std::string &name, const unsigned char *data, size_t size)
 {
-    std::string temp = name + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) fail(name + ": cannot write (" + std::strerror(errno) + ")");
-    auto abandon = [&](const char *what) {
-        std::string reason = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        fail(name + ": cannot " + what + " (" + reason + ")");
-    };
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) abandon("write");
-        done += static_cast<size_t>(n);
+    switch (fileio::writefile(name.c_str(), data, size, nullptr, 0)) {
+    case fileio::write_ok: return;
+    case fileio::write_noopen: fail(name + ": cannot write (" + std::strerror(errno) + ")");
+    default: fail(name + ": cannot write");
     }
-    // mkstemp makes the file private; other outputs get the usual mode.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, private_ ? 0600 : 0666 & ~mask) != 0) abandon("write");
-    if (::fsync(fd) != 0) abandon("write");
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) abandon("write");
-    if (::rename(temp.c_str(), name.c_str()) != 0) abandon("replace");
 }
 
 void writefile(const std::string &name, const std::string &text)
 {
-    writefile(name, reinterpret_cast<const unsigned char *>(text.data()), text.size(), false);
+    writefile(name, reinterpret_cast<const unsigned char *>(text.data()), text.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -115,10 +97,9 @@ std::unique_ptr<level> loadlevel(const std::string &base)
 
 void savelevel(const std::string &base, const level &l)
 {
-    // The editor creates its level files for the owner only; so does this.
     for (int f = 0; f < numfiles; f++) {
         bytes data = writebytes(l.view(), static_cast<fileid>(f));
-        writefile(base + files[f].extension, data.data(), data.size(), true);
+        writefile(base + files[f].extension, data.data(), data.size());
     }
 }
 

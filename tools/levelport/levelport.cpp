@@ -99,7 +99,7 @@ static std::string text(const arguments &a, const char *option, const std::strin
 static void writepng(const std::string &name, const picture &p, int scale)
 {
     bytes png = encodepng(p, scale);
-    writefile(name, png.data(), png.size(), false);
+    writefile(name, png.data(), png.size());
 }
 
 static void pictures(const arguments &a)

@@ -95,9 +95,9 @@ std::string writeasm(const levelfile::level &l, const std::string &prefix, synta
 // ---------------------------------------------------------------------------
 bytes readfile(const std::string &name, size_t limit);  // fails when missing or longer than limit
 bool fileexists(const std::string &name);
-// Writes through a temporary file beside the target and a rename, so the
+// Writes through a temporary file beside the target (fileio), so the
 // target is either the old file or the whole new one.
-void writefile(const std::string &name, const unsigned char *data, size_t size, bool private_);
+void writefile(const std::string &name, const unsigned char *data, size_t size);
 void writefile(const std::string &name, const std::string &text);
 // A level's eight files: missing ones give their new-level contents, the
 // map must be there; every file present must be as the editor writes it.
