@@ -321,10 +321,20 @@ static std::string colourlist(unsigned used)
 // first; among the chosen, the most common becomes the background.
 static zonecolours sharedcolours(const picture &p, const cutoptions &o)
 {
-    std::array<size_t, 16> count{};
-    for (unsigned char c : p.pixels) count[c & 15]++;
     int slots = o.multicolour ? 3 : 1;
     int given[3] = {o.background, o.multicolour ? o.mc1 : 11, o.multicolour ? o.mc2 : 12};
+    if (given[0] >= 0 && given[1] >= 0 && given[2] >= 0)
+        return {static_cast<unsigned char>(given[0]), static_cast<unsigned char>(given[1]),
+                static_cast<unsigned char>(given[2])};
+    // Four tallies side by side keep the counting loop from waiting on
+    // itself when neighbouring pixels have one colour.
+    std::array<std::array<size_t, 16>, 4> tally{};
+    size_t n = p.pixels.size(), i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; k++) tally[k][p.pixels[i + k] & 15]++;
+    for (; i < n; i++) tally[0][p.pixels[i] & 15]++;
+    std::array<size_t, 16> count{};
+    for (int c = 0; c < 16; c++) count[c] = tally[0][c] + tally[1][c] + tally[2][c] + tally[3][c];
     auto isgiven = [&](int c) {
         for (int i = 0; i < slots; i++)
             if (given[i] == c) return true;

@@ -1,0 +1,82 @@
+// levelport's commands as the user runs them (files in, files out), on a
+// full 255 x 255 level (an 8160 x 8160 picture) and on the editor's 100 x 20
+// start size; arguments width, height, random. Goals: png of the full level at most 1 s, import-png of it at
+// most 2 s, the small level well under 50 ms each way.
+#include "levelport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace levelfile;
+
+// A folder with level "w x h". Random (range 2 = 1): 255 different chars in
+// every colour, 256 different blocks, a random map, one zone over it all,
+// the worst case for the PNG compression. Otherwise the demo level's map
+// repeated over the size, as levels look.
+static std::string prepare(int w, int h, bool random)
+{
+    static std::string dir;
+    if (dir.empty()) {
+        std::string t = (fs::temp_directory_path() / "levelport-bench-XXXXXX").string();
+        if (!mkdtemp(t.data())) std::abort();
+        dir = t;
+        std::atexit([] { fs::remove_all(dir); });
+    }
+    std::string base = dir + "/lev" + std::to_string(w) + "x" + std::to_string(h) + (random ? "r" : "d");
+    if (fs::exists(base + ".map")) return base;
+    if (!random) {
+        auto l = levelport::loadlevel(SAMPLE_DIR "/demo");
+        int dw = l->mapwidth, dh = l->mapheight;
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++) l->map[r * mapstride + c] = l->map[(r % dh) * mapstride + c % dw];
+        l->mapwidth = w;
+        l->mapheight = h;
+        levelport::savelevel(base, *l);
+        return base;
+    }
+    auto l = std::make_unique<level>();
+    std::mt19937 rng(w * 1000 + h);
+    for (auto &b : l->chars) b = static_cast<unsigned char>(rng());
+    for (auto &b : l->colours) b = static_cast<unsigned char>(rng() & 15);
+    for (auto &b : l->blocks) b = static_cast<unsigned char>(rng() % storedchars);
+    for (auto &b : l->map) b = static_cast<unsigned char>(rng());
+    l->mapwidth = w;
+    l->mapheight = h;
+    l->zone[zone_x2][0] = static_cast<unsigned char>(w);
+    l->zone[zone_y2][0] = static_cast<unsigned char>(h);
+    levelport::savelevel(base, *l);
+    return base;
+}
+
+static int command(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "levelport");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    return levelport::run(static_cast<int>(argv.size()), argv.data());
+}
+
+static void Png(benchmark::State &state)
+{
+    std::string base = prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2));
+    for (auto _ : state)
+        if (command({"png", base, base + ".png"}) != 0) state.SkipWithError("png failed");
+}
+BENCHMARK(Png)->ArgsProduct({{255}, {255}, {0, 1}})->ArgsProduct({{100}, {20}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+static void ImportPng(benchmark::State &state)
+{
+    std::string base = prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2));
+    if (command({"png", base, base + ".png"}) != 0) state.SkipWithError("png failed");
+    std::vector<std::string> args = {"import-png", base + ".png", base + "-cut", "--multicolour"};
+    if (state.range(2)) args.insert(args.end(), {"--background", "0", "--mc1", "11", "--mc2", "12"});
+    for (auto _ : state)
+        if (command(args) != 0) state.SkipWithError("import-png failed");
+}
+BENCHMARK(ImportPng)->ArgsProduct({{255}, {255}, {0, 1}})->ArgsProduct({{100}, {20}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
