@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -191,7 +192,11 @@ unsigned harnessblock(unsigned loadadr, size_t size, size_t packlen)
     return 0;
 }
 
-const char* depacksource() { return DEPACK_S; }
+// DEPACK_S in the environment names another depacker source to measure
+// (scripts/measure-depacker.sh); the tests then check only what every
+// depacker must do: the program unpacked byte for byte and started.
+const char* otherdepacker() { return std::getenv("DEPACK_S"); }
+const char* depacksource() { return otherdepacker() ? otherdepacker() : DEPACK_S; }
 
 // Packs prg with crunchstub into a self-extracting program, and runs it in
 // sim65 with the harness. Leaves its files in the current folder.
@@ -515,22 +520,34 @@ TEST(Depacker, RealPrograms)
         EXPECT_EQ(readbytes("prog.back"), prg);
 
         runresult r = crunchandrun(prg);
-        checkrun(r, prg);
+        if (otherdepacker()) {
+            ASSERT_EQ(r.status, 0) << r.log;
+            EXPECT_TRUE(std::equal(prg.begin() + 2, prg.end(), r.memory.begin() + (prg[0] | (prg[1] << 8))));
+        } else {
+            checkrun(r, prg);
+        }
         // packed.bin is exactly what squeezer writes, without load address.
         bytes pk = readbytes("prog.pk");
         EXPECT_EQ(readbytes("packed.bin"), bytes(pk.begin() + 2, pk.end()));
 
-        size_t depacker = readbytes("out.prg").size() - 2 - (pk.size() - 2);
+        size_t file = readbytes("out.prg").size();
+        size_t depacker = file - 2 - (pk.size() - 2);
         // The same program loaded above the packed data needs neither the
         // stream check nor the move: that run shows the unpacking loop alone.
         unsigned above = (r.packedat + unsigned(pk.size()) + 0x2ff) & 0xff00;
         bytes high = program(above, bytes(prg.begin() + 2, prg.end()));
         runresult rh = crunchandrun(high);
-        checkrun(rh, high);
+        if (otherdepacker()) {
+            ASSERT_EQ(rh.status, 0) << rh.log;
+        } else {
+            checkrun(rh, high);
+        }
 
         double n = double(prg.size() - 2);
         std::printf("  %-11s %6.0f bytes -> %6zu packed, %5.1f cycles/byte (loop alone %4.1f), depacker %zu bytes\n",
                     name, n, pk.size() - 2, double(r.cycles) / n, double(rh.cycles) / n, depacker);
+        // One line for scripts/measure-depacker.sh.
+        std::printf("  measure %s %.0f %zu %zu %ld %ld\n", name, n, file, depacker, r.cycles, rh.cycles);
         totalcycles += double(r.cycles);
         loopcycles += double(rh.cycles);
         totalbytes += n;
