@@ -6,15 +6,17 @@
 ; stream to LOADADR, restores the memory configuration ($01 = $37) and the
 ; interrupt flag, and jumps to STARTADR.
 ;
-; Layout as loaded: BASIC line, start code, the unpacking loop, then the
-; packed data. Everything before the data is room the output may fill
-; before it reaches them, so the code is kept short: every byte of it costs
-; loading time.
+; Layout as loaded: BASIC line, start code, the unpacking loop, the rare
+; paths, then the packed data. Everything before the data is room the output
+; may fill before it reaches them, and every byte of code costs loading
+; time, so the code is kept short.
 ; Memory the depacker itself uses while it runs:
 ;   $0002          flag byte of the group being unpacked
 ;   $00FB-$00FC    input pointer (low byte fixed, high byte the page)
-;   $0100-$01xx    the unpacking loop (CORELEN bytes) and two bytes of stack
-;                  below the caller's stack pointer
+;   $0100-$01xx    the unpacking loop (CORELEN bytes) and three bytes of
+;                  stack below the caller's stack pointer
+;   COLD-$FFF3     the rare paths (COLDLEN bytes): measuring the room,
+;                  moving the data, giving up
 ;   below TOP      the packed data not read yet, when the output would
 ;                  overrun them where they were loaded
 ; Everything from $0200 up may be covered by the unpacked program, the BASIC
@@ -23,10 +25,11 @@
 ; Unpacking reads the data where they were loaded, as long as it can. A
 ; literal never catches up with the unread data (one byte read, one
 ; written); a copy may. Every copy takes its length from a running lower
-; bound of the room between the output and the unread data; when the bound
-; is used up the room is measured exactly. The first copy that would
-; overwrite an unread byte moves the unread rest up by whole pages to end
-; just below TOP, and unpacking goes on there; a second one means the
+; bound of the room between the output and the unread data (flag and copy
+; bytes read only add room); when the bound is used up the room is measured
+; exactly. The first copy that would overwrite an unread byte (or reach
+; past the end of the data) moves the unread rest up by whole pages to end
+; at most at TOP, and unpacking goes on there; a second one means the
 ; program does not fit: ?OUT OF MEMORY.
 ;
 ; The packed stream: groups of a flag byte (bit 0 first; 1 = copy) and up to
