@@ -442,6 +442,36 @@ TEST(Depacker, LargestProgramThatFits)
     }
 }
 
+// The largest program of a kind unpacked where its data were loaded, and
+// one byte more, whose packed data must move up first: the room the
+// depacker keeps count of must be exact, neither moving too early (memory
+// above the program would change) nor too late (unread data overwritten).
+TEST(Depacker, LargestProgramUnpackedInPlace)
+{
+    unsigned packedat;
+    {
+        tempfolder dir;
+        packedat = crunchandrun(program(0x1000, {1})).packedat;
+    }
+    bytes body = concat(codelike(3000, 15), runs(6000, 150));
+    auto inplacefits = [&](size_t n) {
+        return placementof(packof(bytes(body.begin(), body.begin() + long(n))), 0x0801, packedat) == inplace;
+    };
+    size_t lo = 100, hi = body.size();
+    ASSERT_TRUE(inplacefits(lo));
+    ASSERT_FALSE(inplacefits(hi));
+    while (hi - lo > 1) {
+        size_t mid = (lo + hi) / 2;
+        (inplacefits(mid) ? lo : hi) = mid;
+    }
+    for (size_t n : {lo, hi}) {
+        SCOPED_TRACE(std::to_string(n) + " bytes");
+        tempfolder dir;
+        bytes prg = program(0x0801, bytes(body.begin(), body.begin() + long(n)));
+        checkrun(crunchandrun(prg), prg);
+    }
+}
+
 // The same program loaded at each edge of the depacker's choices: just
 // below, at and just above the start of the packed data, and at and just
 // below their end.
