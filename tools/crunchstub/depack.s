@@ -116,12 +116,13 @@ d_fok   sec                     ; a stop bit behind the eight flags
         ror
         sta FLAGS
         bcc d_lit
-d_copy  lda (IP),y              ; offset: source is 256 - O back (C = 1)
+d_copy  lda (IP),y              ; offset: source is 256 - O back (C = 1);
+                                ; never the last byte either
         sta d_cs+1
         iny
         bne d_len
         jsr d_inc               ; keeps C = 1
-d_len   lda (IP),y              ; length (never the last byte either)
+d_len   lda (IP),y              ; length
         sty d_ys+1
         tay
         eor #$ff
@@ -141,7 +142,7 @@ d_ys    ldy #0
         bne d_next
 d_done  lda #$37                ; BASIC, I/O and KERNAL back in
         sta $01
-        plp                     ; interrupt flag as it was
+        plp                     ; interrupt and decimal flag as they were
         jmp STARTADR
 d_ow2   jsr d_oinc
         bne d_cn                ; always
@@ -208,7 +209,9 @@ d_oom   lda #$37                ; no room left: ?OUT OF MEMORY
         jmp ($0300)
 
 ; Moves the input pages left (the current one and all above it) up by DIST
-; pages, highest first; bytes of the current page already read move too.
+; bytes, whole pages, highest first (so that no page is overwritten before
+; it is copied); bytes of the current page already read move too.
+; Returns with X and Y changed.
 MOVE    ldy #0
         lda IP+1
         clc
