@@ -11,6 +11,7 @@
 #   scripts/measure-depacker.sh [build folder]     (default: build)
 #   OLD_DEPACKER_REV=<git revision>                (default: a16c7e2, the
 #                                                   last with the 808-byte one)
+# Takes about five seconds.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -42,7 +43,8 @@ awk -v rev="$rev" '
       if ($1 == "new") order[++count] = $2 }
     function secs(w, p) { return file[w, p] / 400 + cyc[w, p] / 985248 }
     END {
-        printf "Old depacker: %s (git %s); new: the working tree.\n\n", "808 bytes", rev
+        printf "Old depacker: git %s, %d bytes; new: the working tree, %d bytes.\n\n", rev,
+               dep["old", order[1]], dep["new", order[1]]
         print "| program | bytes | old: cycles/byte (loop) | new: cycles/byte (loop) | old: load + unpack | new: load + unpack | saved |"
         print "|---|---:|---:|---:|---:|---:|---:|"
         for (k = 1; k <= count; k++) {
@@ -59,4 +61,4 @@ awk -v rev="$rev" '
         printf "| all %d | %d | %.1f (%.1f) | %.1f (%.1f) | %.2f s | %.2f s | %.2f s |\n\n", count, tn,
                tc["old"] / tn, tl["old"] / tn, tc["new"] / tn, tl["new"] / tn, tt["old"], tt["new"], tt["old"] - tt["new"]
         printf "Bytes added to the file (BASIC line included): old %d, new %d.\n", size["old"], size["new"]
-    }' "$tmp/all.txt" | sed 's/808 bytes/'"$(awk '$1 == "old" { print $5 " bytes"; exit }' "$tmp/all.txt")"'/'
+    }' "$tmp/all.txt"
