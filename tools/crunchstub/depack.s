@@ -199,7 +199,6 @@ d_conf  lda #MOVEFIRST          ; 1 once moved
         bne d_oom
         inc d_conf+1
         jsr MOVE
-        ldx d_rx+1
         ldy d_rl+1
         jmp d_near
 d_oom   lda #$37                ; no room left: ?OUT OF MEMORY
@@ -211,7 +210,7 @@ d_oom   lda #$37                ; no room left: ?OUT OF MEMORY
 ; Moves the input pages left (the current one and all above it) up by DIST
 ; bytes, whole pages, highest first (so that no page is overwritten before
 ; it is copied); bytes of the current page already read move too.
-; Returns with X and Y changed.
+; Returns with Y = 0, X kept.
 MOVE    ldy #0
         lda IP+1
         clc
@@ -219,14 +218,14 @@ MOVE    ldy #0
         sta m_ld+2              ; one page above the last
         adc #>DIST
         sta m_st+2
-        ldx d_pages
 m_pg    dec m_ld+2
         dec m_st+2
 m_ld    lda.w INPLACE,y
 m_st    sta.w INPLACE,y
         iny
         bne m_ld
-        dex
+        lda m_ld+2
+        cmp IP+1
         bne m_pg
         lda m_st+2              ; the current page, moved
         sta IP+1
