@@ -390,7 +390,7 @@ TEST(Depacker, SyntheticPrograms)
         {"start inside the depacker's code", program(0x0a00, concat(runs(3000, 50), randombytes(3000, 6))), moved, false, false},
         {"compressible head, incompressible tail", program(0x2000, concat(runs(20000, 400), randombytes(8000, 7))), moved, false, false},
         {"up to $fff3 from $8000", program(0x8000, runs(simtop - 0x8000, 90)), inplace, false, false},
-        {"runs from $0801 up to the moved data's end", program(0x0801, runs(top - 0x200 - 0x0801, 200)), moved, false, false},
+        {"runs from $0801 to $fd00, close below the moved data", program(0x0801, runs(top - 0x200 - 0x0801, 200)), moved, false, false},
     };
     for (const depackcase& c : cases) {
         SCOPED_TRACE(c.name);
