@@ -10,6 +10,9 @@
 
 #include "levelfile.h"
 
+#include <cstdio>
+#include <vector>
+
 // ---------------------------------------------------------------------------
 // Sizes
 // ---------------------------------------------------------------------------
@@ -133,6 +136,7 @@ void drawblockimage(int x, int y, int b);
 // ---------------------------------------------------------------------------
 void resetnames();                  // every name entry to " ", levelname empty
 void readnames();                   // fill the name lists from "names.txt"
+void readnamesfrom(FILE *f);        // the same from an open stream
 void initeditor();                  // level, keyboard, screen, sprites, palette; exits 1 on failure
 void modeloop();                    // run the mode named by editmode until it is 0
 int runeditor();                    // the whole program; returns its exit code
@@ -179,6 +183,11 @@ int saveblockfile(const char *name);
 int loadblockfile(const char *name); // no clearing; renderall when opened
 int savecharfile(const char *name, int first, int count); // clamps as the command
 int loadcharfile(const char *name, int at);                 // clamps as the command
+// The loaders' work on bytes already read: the eight files of a level in
+// file table order (null for a missing file; no renderall), and a char file
+// placed from char `at` on (clamped, as many chars as fit).
+void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles]);
+void placechars(const unsigned char *data, size_t size, int at);
 
 // ---------------------------------------------------------------------------
 // Char optimiser (optimize.cpp)
