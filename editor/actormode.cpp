@@ -142,5 +142,6 @@ void actormode()
             doorkeys(bx, by);
         }
         drawmapframe();
+        idleafterframe(1);
     }
 }
