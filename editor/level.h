@@ -154,6 +154,10 @@ void pollinput();                   // mouse position and buttons
 // Frame start of the editing modes: win_waitframe(70) (its result advances
 // blinkcounter when blink is set), keycode, keyascii, pollinput.
 void frameinput(int blink);
+// After a mode has shown its frame: nothing on screen changes without input
+// until the blink turns (blink set) or at all (blink clear), so the engine may
+// sleep until then.
+void idleafterframe(int blink);
 // The prompt screen of the load and save commands: 1 to 3 fields, each a
 // caption and a buffer of limit bytes (initial text as given). Returns 1 when
 // the last field was confirmed with Return, 0 when Escape cancelled.
