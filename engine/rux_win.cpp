@@ -239,14 +239,20 @@ static bool win_eventwaiting()
     return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
 }
 
-// Sleeps until input arrives or ms milliseconds have passed; returns whether
-// input woke it. checked: the events were just taken in, so none can be
-// waiting unseen. Where the display connection cannot be waited on (and on
-// a test clock) it sleeps only up to the next frame, slicems, and the
-// caller looks again.
-static bool win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
+// How an idle sleep ended.
+enum WinWake {
+    WIN_WOKEBYINPUT,      // input arrived (or may have: a signal came)
+    WIN_NOTHINGARRIVED,   // the time was up and nothing came in meanwhile
+    WIN_SLEPTBLIND        // slept without watching for input
+};
+
+// Sleeps until input arrives or ms milliseconds have passed. checked: the
+// events were just taken in, so none can be waiting unseen. Where the
+// display connection cannot be waited on (and on a test clock) it sleeps
+// only up to the next frame, slicems, and the caller looks again.
+static WinWake win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
 {
-    if (!checked && win_eventwaiting()) return true;
+    if (!checked && win_eventwaiting()) return WIN_WOKEBYINPUT;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -255,11 +261,11 @@ static bool win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
         pollfd conn = {ConnectionNumber(info.info.x11.display), POLLIN, 0};
         if (ms > WIN_LONGESTSLEEPMS) ms = WIN_LONGESTSLEEPMS;
         // An interrupted sleep counts as input: a signal may have queued a quit.
-        return poll(&conn, 1, (int)ms) != 0;
+        return poll(&conn, 1, (int)ms) == 0 ? WIN_NOTHINGARRIVED : WIN_WOKEBYINPUT;
     }
 #endif
     win_delay(slicems < ms ? slicems : ms);
-    return false;
+    return WIN_SLEPTBLIND;
 }
 
 // Times in tenths of a millisecond. The remainder carried from call to call
@@ -304,7 +310,15 @@ int win_waitframe(int rate)
     while (frames == 0 || (!input && frames < allowed)) {
         if (allowed > 1 && !input) {
             uint32_t ms = win_msuntil(allowed - frames, period);
-            if (win_sleepuntilinput(ms, win_msuntil(1, period), fresh)) {
+            WinWake woke = win_sleepuntilinput(ms, win_msuntil(1, period), fresh);
+            if (woke == WIN_NOTHINGARRIVED) {
+                // Nothing to take in: the tables are as fresh as a take-in
+                // would leave them.
+                fresh = true;
+                frames += win_measure(period);
+                continue;
+            }
+            if (woke == WIN_WOKEBYINPUT) {
                 input = true;
                 // Woken inside the first frame: look at the clock, and if
                 // the frame is not over yet, sleep the rest of it below.
