@@ -198,6 +198,10 @@ static int win_idleframes = 0;
 // Such a frame takes in its events before reading the clock, every other one
 // after its sleep, so that each frame takes them in once, as late as it can.
 static bool win_lastwaslate = true;
+// The previous win_waitframe took in events. Input tends to come in runs
+// (a moving mouse, typing), so the frame after one is an ordinary frame:
+// looking for input before an idle sleep would cost a second take-in.
+static bool win_lasthadinput = false;
 
 // Longest single sleep of an idle wait; a longer allowance is slept in
 // pieces with the events taken in between.
@@ -297,7 +301,7 @@ int win_waitframe(int rate)
     uint64_t period = 10000 / rate;
     uint64_t allowed = win_idleframes > 1 ? (uint64_t)win_idleframes : 1;
     win_idleframes = 0;
-    if (allowed > 1 && win_inputheld()) allowed = 1;
+    if (allowed > 1 && (win_lasthadinput || win_inputheld())) allowed = 1;
 
     bool input = false;   // events arrived: the wait ends with this frame
     bool fresh = false;   // events taken in since the last sleep
@@ -335,7 +339,8 @@ int win_waitframe(int rate)
         fresh = true;
         frames += win_measure(period);
     }
-    if (!fresh) win_takein();
+    if (!fresh) input |= win_takein() > 0;
+    win_lasthadinput = input;
     return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
 }
 
@@ -351,6 +356,7 @@ void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
     win_prevticks = 0;
     win_remainder = 0;
     win_lastwaslate = true;
+    win_lasthadinput = false;
     win_idleframes = 0;
 }
 
