@@ -194,9 +194,10 @@ void win_checkmessages()
 // input (win_setidleframes); 0 or 1 is an ordinary frame.
 static int win_idleframes = 0;
 // The previous win_waitframe found its frame already due at its first clock
-// reading (the caller was late, or a test clock gave a whole frame at once).
-// Such a frame takes in its events before reading the clock, every other one
-// after its sleep, so that each frame takes them in once, as late as it can.
+// reading (the caller was late, or a test clock gives a whole frame at every
+// reading). The next one then expects the same and takes in its events
+// before reading the clock; otherwise it takes them in after its sleep. Each
+// frame takes them in once, as late as it can.
 static bool win_lastwaslate = true;
 // The previous win_waitframe took in events. Input tends to come in runs
 // (a moving mouse, typing), so the frame after one is an ordinary frame:
