@@ -97,7 +97,8 @@ int win_waitframe(int rate);
 // would have left them; input that arrives ends the wait at the next frame,
 // or at once if a frame has already passed. The allowance holds for that
 // one call only, and is ignored while a key or mouse button is held or a
-// joystick is open (key repeat and joysticks do not wake a sleeper).
+// joystick is open (key repeat and joysticks do not wake a sleeper), and
+// in the frame right after one that took in input (input comes in runs).
 // Frames are still paced on the same clock, so nothing that counts frames
 // sees a difference except that skipped frames are not run.
 enum { WIN_IDLEUNTILINPUT = 0x7fffffff };
