@@ -52,10 +52,11 @@ static unsigned char *panelcolor(int n)
 void colorpanel()
 {
     if (colorrepeat <= 9) colorrepeat++;
-    int x = mousex, y = mousey;
-    if (!mousebuttons || x < 170 || x > 234 || y < 50 || y > 109 || (y - 50) % 15 > 8) return;
-    int n = (y - 50) / 15;
-    if (x <= 219) {
+    const screenregion &panel = screenregions[RGN_COLORPANEL];
+    int x = mousex - panel.x, y = mousey - panel.y;
+    if (!mousebuttons || !inregion(RGN_COLORPANEL, mousex, mousey) || y % 15 > 8) return;
+    int n = y / 15;
+    if (x < 50) {  // the label column; the swatches start 50 pixels in
         paintcolor = n;
         return;
     }
@@ -103,11 +104,12 @@ void drawblockframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawcharinfo();
-    drawblockimage(170, 0, blocknum);
+    const screenregion &view = screenregions[RGN_BLOCKVIEW], &sheet = screenregions[RGN_CHARSHEET];
+    drawblockimage(view.x, view.y, blocknum);
     if (!privateedit) {
         drawcharsheet();
         if (blinkcounter <= 15)
-            gfx_drawsprite(32 + (charnum % 32) * 8, 128 + (charnum / 32) * 8, SPR_FRAME);
+            gfx_drawsprite(sheet.x + (charnum % 32) * 8, sheet.y + (charnum / 32) * 8, SPR_FRAME);
     }
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
@@ -130,7 +132,7 @@ static void stepblock(int delta)
 static int blockkey(int key)
 {
     switch (key) {
-    case 9: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;
+    case 9: editmode = nextmode(editmode); return 1;
     case 286: editmode = 2; return 1;   // F5
     case 287: editmode = 3; return 1;   // F6
     case 288: editmode = 4; return 1;   // F7
@@ -179,17 +181,17 @@ static int blockkey(int key)
 static void sheetpick()
 {
     if (privateedit || !mousebuttons) return;
-    int x = mousex, y = mousey;
-    if (x < 32 || x > 287 || y < 128 || y > 191) return;
-    charnum = static_cast<unsigned char>((x - 32) / 8 + ((y - 128) / 8) * 32);
+    if (!inregion(RGN_CHARSHEET, mousex, mousey)) return;
+    const screenregion &sheet = screenregions[RGN_CHARSHEET];
+    charnum = static_cast<unsigned char>((mousex - sheet.x) / 8 + ((mousey - sheet.y) / 8) * 32);
 }
 
 static void blockdrop()
 {
     if (privateedit || !mousebuttons) return;
-    int x = mousex, y = mousey;
-    if (x < 170 || x > 201 || y < 0 || y > 31) return;
-    blockdata[blocknum * 16 + (y / 8) * 4 + (x - 170) / 8] = charnum;
+    if (!inregion(RGN_BLOCKVIEW, mousex, mousey)) return;
+    const screenregion &view = screenregions[RGN_BLOCKVIEW];
+    blockdata[blocknum * 16 + ((mousey - view.y) / 8) * 4 + (mousex - view.x) / 8] = charnum;
     renderblock(blocknum);
 }
 

@@ -69,12 +69,12 @@ void paintpixel()
     if (!mousebuttons) return;
     int x = mousex, y = mousey, col, line;
     if (privateedit) {
-        if (x < 0 || x > 159 || y < 0 || y > 159) return;
+        if (!inregion(RGN_PRIVATEZOOM, x, y)) return;
         charnum = static_cast<unsigned char>(PRIVATEFIRST + (y / 40) * 4 + x / 40);
         col = (x % 40) / 5;
         line = (y % 40) / 5;
     } else {
-        if (x < 0 || x > 39 || y < 0 || y > 39) return;
+        if (!inregion(RGN_ZOOM, x, y)) return;
         col = x / 5;
         line = y / 5;
     }

@@ -38,7 +38,7 @@ static void drawmapinfo()
     printline(80, 175);
     formattext("BLOCK %03d", blocknum);
     printline(200, 175);
-    drawblockimage(288, 160, blocknum);
+    drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
 }
 
 // ---------------------------------------------------------------------------

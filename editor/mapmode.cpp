@@ -9,7 +9,7 @@
 // ---------------------------------------------------------------------------
 // Shared by modes 2-4
 // ---------------------------------------------------------------------------
-int mouseovermap() { return mousex >= 0 && mousex <= 319 && mousey >= 0 && mousey <= 159; }
+int mouseovermap() { return inregion(RGN_MAPVIEW, mousex, mousey); }
 
 int modeswitchkeys(int f6mode, int f7mode)
 {
@@ -18,7 +18,7 @@ int modeswitchkeys(int f6mode, int f7mode)
         return 1;
     }
     switch (keycode) {
-    case 9: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;  // Tab
+    case 9: editmode = nextmode(editmode); return 1;                 // Tab
     case 286: editmode = 1; return 1;                                // F5
     case 287: editmode = f6mode; return 1;                           // F6
     case 288: editmode = f7mode; return 1;                           // F7

@@ -25,6 +25,28 @@ enum {
 };
 
 // ---------------------------------------------------------------------------
+// Screen regions (regions.cpp): drawing and mouse hit-tests read one table
+// ---------------------------------------------------------------------------
+struct screenregion {
+    int x, y, w, h;             // top left corner and size in screen pixels
+};
+enum {
+    RGN_MAPVIEW,
+    RGN_ZOOM,
+    RGN_PRIVATEZOOM,
+    RGN_BLOCKVIEW,
+    RGN_COLORPANEL,
+    RGN_CHARSHEET,
+    RGN_PANELBLOCK,
+    RGN_COUNT
+};
+extern const screenregion screenregions[RGN_COUNT];
+int inregion(int region, int x, int y);     // 1 when (x, y) lies inside
+
+// The mode that Tab leads to from mode m: 1 -> 2 -> 3 -> 4 -> 1.
+int nextmode(int m);
+
+// ---------------------------------------------------------------------------
 // Char editing operations (charedit.cpp); all work on charnum
 // ---------------------------------------------------------------------------
 extern unsigned char charclip[8];   // char clipboard, no info byte

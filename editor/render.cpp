@@ -5,6 +5,7 @@
 // is expanded into 8-byte masks, one per colour source, and the colours are
 // merged through them.
 #include "level.h"
+#include "modes.h"
 
 #include "rux.h"
 
@@ -150,7 +151,8 @@ static void copyrect(const unsigned char *src, int srcstride, int w, int h, int 
 
 void drawcharsheet()
 {
-    copyrect(charsheet, 256, 256, 64, 32, 128);
+    const screenregion &sheet = screenregions[RGN_CHARSHEET];
+    copyrect(charsheet, 256, 256, 64, sheet.x, sheet.y);
 }
 
 void drawblockimage(int x, int y, int b)
