@@ -91,6 +91,7 @@ extern unsigned char privateblock, privatesavedchar, privatefrommap;
 extern int keycode;
 extern unsigned char keyascii;
 extern int mousex, mousey, mousebuttons, prevmousebuttons;
+extern int mousewheel;              // wheel notches this frame, + down (towards the user)
 
 extern char levelname[TEXTBYTES];   // base name of the whole-level commands
 extern char textbuffer[TEXTBYTES];  // line buffer of the information panels
@@ -142,7 +143,9 @@ void printtext(const char *text, int x, int y, int table);
 int textwidth(const char *text);
 void printtextcentered(const char *text, int y, int table);
 int inputtext(char *buffer, int limit); // -1 Escape, 1 Return, 0 otherwise
-void pollinput();                   // mouse position and buttons
+void pollinput();                   // mouse position, buttons and wheel
+int shiftheld();                    // 1 while a Shift key is held
+int ctrlheld();                     // 1 while a Ctrl key is held
 // Frame start of the editing modes: win_waitframe(70) (its result advances
 // blinkcounter when blink is set), keycode, keyascii, pollinput.
 void frameinput(int blink);

@@ -99,7 +99,14 @@ void pollinput()
     mou_getpos(&mousex, &mousey);
     prevmousebuttons = mousebuttons;
     mousebuttons = mou_getbuttons();
+    mousewheel = mou_getwheel();
 }
+
+// Key codes of the modifier keys.
+enum { KEY_RSHIFT = 303, KEY_LSHIFT = 304, KEY_RCTRL = 305, KEY_LCTRL = 306 };
+
+int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
+int ctrlheld() { return win_keystate[KEY_LCTRL] || win_keystate[KEY_RCTRL]; }
 
 void frameinput(int blink)
 {
