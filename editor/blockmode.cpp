@@ -118,6 +118,16 @@ void drawblockframe()
 // ---------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------
+static void stepblock(int delta);
+
+// The block chooser's pick becomes the current block, as z and x do.
+static void pickblock()
+{
+    if (privateedit) return;
+    int b = chooseblock('k', 0);
+    if (b >= 0) stepblock(b - blocknum);
+}
+
 static void stepblock(int delta)
 {
     if (privateedit) return;
@@ -146,6 +156,7 @@ static int blockkey(int key)
     case 'u': removeunusedchars(); break;
     case 'z': stepblock(-1); break;
     case 'x': stepblock(1); break;
+    case 'k': pickblock(); break;
     case ',': if (charnum > 0) charnum--; break;
     case '.': if (charnum < 255) charnum++; break;
     case 'q':
@@ -173,6 +184,17 @@ static int blockkey(int key)
         break;
     }
     return 0;
+}
+
+// The wheel steps the char over the char sheet, else the block (as z and x).
+static void wheelsteps()
+{
+    if (!mousewheel) return;
+    if (privateedit) return;
+    if (inregion(RGN_CHARSHEET, mousex, mousey))
+        charnum = static_cast<unsigned char>(clampto(charnum + mousewheel, 0, 255));
+    else
+        stepblock(clampto(blocknum + mousewheel, 0, 255) - blocknum);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,6 +247,7 @@ void blockmode()
             }
         }
         if (blockkey(keycode)) return;
+        wheelsteps();
         colorpanel();
         sheetpick();
         paintpixel();

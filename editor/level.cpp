@@ -133,6 +133,8 @@ void clampscroll()
     if (scrolly < 0) scrolly = 0;
 }
 
+int clampto(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
 int mapblock(int c, int r)
 {
     if (c < 0 || c >= MAPMAXX || r < 0 || r >= MAPMAXY || !mapdata) return 0;

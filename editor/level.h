@@ -109,6 +109,8 @@ void resetdoors();                  // all door slots free
 void clampscroll();
 // Block number in map cell (c, r); 0 for a cell outside the 255 x 255 buffer.
 int mapblock(int c, int r);
+// v limited to lo .. hi.
+int clampto(int v, int lo, int hi);
 // printf into textbuffer, cutting the text to fit its 80 bytes.
 void formattext(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -124,6 +126,7 @@ void countblocks();
 void markcharsinuse();
 void drawcharsheet();               // whole sheet to (32, 128) of gfx_vbuffer
 void drawblockimage(int x, int y, int b);
+void drawblockhalf(int x, int y, int b); // 16 x 16: every other pixel and line
 
 // ---------------------------------------------------------------------------
 // Start-up and mode loop (startup.cpp)

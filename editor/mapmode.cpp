@@ -104,6 +104,11 @@ void mapmode()
         if (modeswitchkeys(3, 4)) return;
         scrollkeys();
         mapsizekeys();
+        blocknum = clampto(blocknum + mousewheel, 0, 255);  // the wheel steps as z and x
+        if (keycode == 'b' || keycode == ' ') {
+            int b = chooseblock(keycode, keycode == ' ');
+            if (b >= 0) blocknum = b;
+        }
         if (keycode == 'g' || keyascii == 13) {
             if (mouseovermap()) blocknum = mapblock(scrollx + mousex / 32, scrolly + mousey / 32);
             if (keyascii == 13 && handover()) return;

@@ -38,6 +38,8 @@ enum {
     RGN_COLORPANEL,
     RGN_CHARSHEET,
     RGN_PANELBLOCK,
+    RGN_CHOOSER,
+    RGN_OVERVIEW,
     RGN_COUNT
 };
 extern const screenregion screenregions[RGN_COUNT];
@@ -45,6 +47,31 @@ int inregion(int region, int x, int y);     // 1 when (x, y) lies inside
 
 // The mode that Tab leads to from mode m: 1 -> 2 -> 3 -> 4 -> 1.
 int nextmode(int m);
+// A one-pixel outline of the rectangle w x h at (x, y).
+void outline(int x, int y, int w, int h, int colour);
+
+// ---------------------------------------------------------------------------
+// Screens over the modes, each with its own frame loop. None changes the
+// level; each consumes the keys and clicks it takes, Escape included.
+// ---------------------------------------------------------------------------
+// Block chooser (chooser.cpp): every block up to the highest one in use and
+// one free block beyond (at least up to the current one), the current one
+// framed. A click picks; Escape or a right click leave it. key is the key
+// that opened it: with hold set its release closes the chooser (a pick then
+// takes effect), else pressing it again does. Returns the block picked or -1.
+int chooseblock(int key, int hold);
+void drawchooserframe();            // one frame of the chooser as shown
+// The map overview (overview.cpp): the whole map scaled down, the view's
+// rectangle on it; a click centres the view there. Ends on a click, Escape,
+// a right click or v.
+void mapoverview();
+void drawoverviewframe();
+// The help page of a mode (helppage.cpp): every key and mouse action of
+// mode m, until the next key or click.
+void helppage(int m);
+void drawhelpframe(int m);
+// The mode's name as its panel shows it.
+const char *modename(int m);
 
 // ---------------------------------------------------------------------------
 // Char editing operations (charedit.cpp); all work on charnum

@@ -159,3 +159,19 @@ void drawblockimage(int x, int y, int b)
 {
     copyrect(blockimage + (b & 255) * 1024, 32, 32, 32, x, y);
 }
+
+void drawblockhalf(int x, int y, int b)
+{
+    if (!gfx_vbuffer) return;
+    const unsigned char *src = blockimage + (b & 255) * 1024;
+    for (int row = 0; row < 16; row++) {
+        int sy = y + row;
+        if (sy < 0 || sy >= gfx_virtualysize) continue;
+        unsigned char *dst = gfx_vbuffer + sy * gfx_virtualxsize;
+        const unsigned char *line = src + row * 2 * 32;
+        for (int col = 0; col < 16; col++) {
+            int sx = x + col;
+            if (sx >= 0 && sx < gfx_virtualxsize) dst[sx] = line[col * 2];
+        }
+    }
+}

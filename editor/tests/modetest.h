@@ -40,11 +40,12 @@ struct frame {
     int ascii = 0;          // its typed character
     int x = -1, y = -1;     // mouse position in virtual-screen pixels, -1 = unchanged
     int buttons = -1;       // held buttons (bit 0 left, 1 right, 2 middle), -1 = unchanged
-    int wheel = 0;          // wheel notches turned in this frame, + down, - up
-    int mods = -1;          // held modifier keys (MOD_SHIFT, MOD_CTRL), -1 = unchanged
+    int wheel = 0;          // wheel notches this frame, + down, - up (SDL queues 128 events: up to 50)
+    int mods = -1;          // held keys (MOD_SHIFT, MOD_CTRL, MOD_SPACE), -1 = unchanged
 };
 
-enum { MOD_SHIFT = 1, MOD_CTRL = 2 };
+// Keys that a frame can hold down over several frames.
+enum { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_SPACE = 4 };
 
 inline frame press(int key, int ascii = -1)
 {
@@ -164,11 +165,11 @@ inline void queuenext()
             if (want != have) button(b, want);
         }
     if (f.buttons >= 0) buttons = f.buttons;
-    static const int modkey[2] = {SDLK_LSHIFT, SDLK_LCTRL};
+    static const int modkey[3] = {SDLK_LSHIFT, SDLK_LCTRL, SDLK_SPACE};
     if (f.mods >= 0)
-        for (int m = 0; m < 2; m++) {
+        for (int m = 0; m < 3; m++) {
             bool want = (f.mods >> m) & 1, have = (mods >> m) & 1;
-            if (want != have) key(modkey[m], want, 0);
+            if (want != have) key(modkey[m], want, modkey[m] == SDLK_SPACE ? ' ' : 0);
         }
     if (f.mods >= 0) mods = f.mods;
     for (int n = 0; n < f.wheel || n < -f.wheel; n++) {
