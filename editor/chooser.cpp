@@ -99,13 +99,13 @@ static void chooseropen()
 // One frame's input: 1 when the chooser ends, with *picked set.
 static int chooserinput(int key, int hold, int *picked)
 {
-    if (keyascii == 27 || (mousebuttons & 2 && !(prevmousebuttons & 2))) return 1;
+    if (keyascii == KEY_ESCAPE || (mousebuttons & 2 && !(prevmousebuttons & 2))) return 1;
     if (!hold && keycode == key) return 1;  // the opening key again
     switch (keycode) {
-    case 273: chooserscroll(-1); break;  // up
-    case 274: chooserscroll(1); break;   // down
-    case 280: chooserscroll(-chooservisiblerows()); break;  // page up
-    case 281: chooserscroll(chooservisiblerows()); break;   // page down
+    case KEY_UP: chooserscroll(-1); break;
+    case KEY_DOWN: chooserscroll(1); break;
+    case KEY_PAGEUP: chooserscroll(-chooservisiblerows()); break;
+    case KEY_PAGEDOWN: chooserscroll(chooservisiblerows()); break;
     default: break;
     }
     chooserscroll(mousewheel);

@@ -71,7 +71,7 @@ TEST_F(Chooser, EscapeAndRightClickLeaveWithoutAChange)
 {
     useblocks(12);
     blocknum = 3;
-    for (auto leave : {std::vector<frame>{press(K_ESCAPE)}, click(40, 2, 2), std::vector<frame>{press('b')}}) {
+    for (auto leave : {std::vector<frame>{press(KEY_ESCAPE)}, click(40, 2, 2), std::vector<frame>{press('b')}}) {
         blocknum = 3;
         int frames = runmode(mapmode, std::vector<frame>{press('b'), mouse(40, 2)} + leave +
                                           std::vector<frame>{idle(), press('z'), idle()});
@@ -105,8 +105,8 @@ TEST_F(Chooser, WheelAndArrowsScrollTheHalfSizeGrid)
         {{wheel(2), wheel(1)}, 60},
         {{wheel(9)}, 60},          // at most to the last rows
         {{wheel(3), wheel(-1)}, 40},
-        {{press(K_DOWN), press(K_DOWN)}, 40},
-        {{press(K_DOWN), press(K_UP), press(K_UP)}, 0},
+        {{press(KEY_DOWN), press(KEY_DOWN)}, 40},
+        {{press(KEY_DOWN), press(KEY_UP), press(KEY_UP)}, 0},
     };
     for (auto &c : cases) {
         blocknum = 0;
@@ -135,7 +135,7 @@ TEST_F(Chooser, ModeOnePicksTheCurrentBlock)
     editmode = 1;
     useblocks(30);
     blocknum = 4;
-    runmode(blockmode, {press(K_RETURN)});
+    runmode(blockmode, {press(KEY_RETURN)});
     ASSERT_EQ(privateedit, 1);
     runmode(blockmode, std::vector<frame>{press('k')} + click(7 * 32 + 4, 32 + 4));
     EXPECT_EQ(blocknum, 4);
