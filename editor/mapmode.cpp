@@ -53,6 +53,7 @@ void drawmapframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawinfo();
+    if (editmode == 2) drawmapselection();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
 }
@@ -99,8 +100,10 @@ static int handover()
 void mapmode()
 {
     renderallblocks();
+    stamping = 0;
     for (;;) {
         frameinput(0);
+        int tookmouse = mapselectioninput();
         if (modeswitchkeys(3, 4)) return;
         scrollkeys();
         mapsizekeys();
@@ -114,7 +117,7 @@ void mapmode()
             if (keyascii == KEY_RETURN && handover()) return;
         }
         mapfilekeys();
-        if (mousebuttons && mouseovermap()) {
+        if (!tookmouse && mousebuttons && mouseovermap()) {
             int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
             if (c < MAPMAXX && r < MAPMAXY) mapdata[r * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);
         }

@@ -121,6 +121,21 @@ void mapmode();
 void actormode();
 void zonemode();
 
+// Map selections, clipboard, stamp and flood fill of mode 2 (selection.cpp).
+// The selection holds the cells selx1..selx2 x sely1..sely2 (corners
+// included) while selvalid is set; stamping is set while a stamp follows
+// the mouse. The clipboard lasts until the editor ends.
+extern int selvalid, selx1, sely1, selx2, sely2;
+extern int stamping;
+// One frame of the selection keys and mouse; 1 when it took the mouse (no
+// painting then). Runs before the mode keys: a stamp consumes Escape.
+int mapselectioninput();
+void drawmapselection();            // over the map view, before the pointer
+void dropselection();               // no selection, no stamp, no drag
+void forgetclipboard();
+void fillcells(int x1, int y1, int x2, int y2, int block); // corners included, no checks
+void floodfill(int c, int r, int block); // the 4-connected area like cell (c, r)
+
 // Shared by modes 2-4: 1 when the mouse is over the 10 x 5-block map view.
 int mouseovermap();
 // Escape, Tab, F5, F6 and F7 of modes 2-4: sets editmode and returns 1 when

@@ -246,6 +246,8 @@ inline void resetall()
     std::memset(charclip, 0, sizeof charclip);
     charclipcolor = 0;
     std::memset(blockclip, 0, sizeof blockclip);
+    dropselection();
+    forgetclipboard();
     resetnames();
     clearinput();
 }
