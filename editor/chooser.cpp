@@ -87,7 +87,7 @@ void drawchooserframe()
 // The chooser
 // ---------------------------------------------------------------------------
 // Starts at the rows that show the current block.
-static void chooseropen()
+void openchooser()
 {
     renderallblocks();  // mode 1 keeps only the current block's image fresh
     choosercount = choosablecount();
@@ -123,7 +123,7 @@ static int chooserinput(int key, int hold, int *picked)
 
 int chooseblock(int key, int hold)
 {
-    chooseropen();
+    openchooser();
     int picked = -1;
     for (;;) {
         drawchooserframe();

@@ -144,7 +144,7 @@ int runeditor();                    // the whole program; returns its exit code
 // ---------------------------------------------------------------------------
 // Text, prompts and per-frame input (screen.cpp)
 // ---------------------------------------------------------------------------
-extern unsigned char textcolortables[2][256]; // 0 normal, 1 highlight
+extern unsigned char textcolortables[3][256]; // 0 normal, 1 highlight, 2 keys (yellow)
 int glyphsprite(int c);             // font sprite number of character code c
 void printtext(const char *text, int x, int y, int table);
 int textwidth(const char *text);

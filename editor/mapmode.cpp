@@ -22,6 +22,7 @@ int modeswitchkeys(int f6mode, int f7mode)
     case KEY_F5: editmode = 1; return 1;
     case KEY_F6: editmode = f6mode; return 1;
     case KEY_F7: editmode = f7mode; return 1;
+    case 'h': helppage(editmode); return 0;
     default: return 0;
     }
 }
@@ -108,6 +109,7 @@ void mapmode()
         scrollkeys();
         mapsizekeys();
         blocknum = clampto(blocknum + mousewheel, 0, 255);  // the wheel steps as z and x
+        if (keycode == 'v') mapoverview();
         if (keycode == 'b' || keycode == KEY_SPACE) {
             int b = chooseblock(keycode, keycode == KEY_SPACE);
             if (b >= 0) blocknum = b;

@@ -60,11 +60,13 @@ void outline(int x, int y, int w, int h, int colour);
 // that opened it: with hold set its release closes the chooser (a pick then
 // takes effect), else pressing it again does. Returns the block picked or -1.
 int chooseblock(int key, int hold);
+void openchooser();                 // the chooser's layout, as it opens
 void drawchooserframe();            // one frame of the chooser as shown
 // The map overview (overview.cpp): the whole map scaled down, the view's
 // rectangle on it; a click centres the view there. Ends on a click, Escape,
 // a right click or v.
 void mapoverview();
+void openoverview();                // the picture, as the overview opens
 void drawoverviewframe();
 // The help page of a mode (helppage.cpp): every key and mouse action of
 // mode m, until the next key or click.
