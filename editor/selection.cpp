@@ -215,13 +215,18 @@ int mapselectioninput()
 // ---------------------------------------------------------------------------
 // Drawing
 // ---------------------------------------------------------------------------
-// A dashed line of white and black, clipped to the map view.
+// A dashed line of white and black (a level or upright one), clipped to
+// the map view.
 static void dashed(int x1, int y1, int x2, int y2)
 {
     const screenregion &v = screenregions[RGN_MAPVIEW];
+    x1 = x1 < v.x ? v.x : x1;
+    y1 = y1 < v.y ? v.y : y1;
+    x2 = x2 > v.x + v.w - 1 ? v.x + v.w - 1 : x2;
+    y2 = y2 > v.y + v.h - 1 ? v.y + v.h - 1 : y2;
     for (int y = y1; y <= y2; y++)
         for (int x = x1; x <= x2; x++)
-            if (inregion(RGN_MAPVIEW, x, y)) gfx_plot(x, y, ((x - v.x + y - v.y) >> 2) & 1 ? 0 : 1);
+            gfx_vbuffer[y * gfx_virtualxsize + x] = ((x - v.x + y - v.y) >> 2) & 1 ? 0 : 1;
 }
 
 // Dashed frame around cells (c1, r1) to (c2, r2), drawn where it is in view.
@@ -247,11 +252,10 @@ static void drawstamp()
     if (c + w > mapsizex) w = mapsizex - c;
     if (r + h > mapsizey) h = mapsizey - r;
     const screenregion &v = screenregions[RGN_MAPVIEW];
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            int vx = c + x - scrollx, vy = r + y - scrolly;
-            if (vx < VIEWBLOCKSX && vy < VIEWBLOCKSY) drawblockimage(v.x + vx * 32, v.y + vy * 32, clip[y * clipw + x]);
-        }
+    int vx0 = c - scrollx, vy0 = r - scrolly;  // in view: the cell under the pointer
+    for (int y = 0; y < h && vy0 + y < VIEWBLOCKSY; y++)
+        for (int x = 0; x < w && vx0 + x < VIEWBLOCKSX; x++)
+            drawblockimage(v.x + (vx0 + x) * 32, v.y + (vy0 + y) * 32, clip[y * clipw + x]);
     cellframe(c, r, c + w - 1, r + h - 1);
 }
 
