@@ -147,5 +147,6 @@ void actormode()
             doorkeys(bx, by);
         }
         drawmapframe();
+        idleafterframe(1);
     }
 }

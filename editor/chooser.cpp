@@ -127,6 +127,7 @@ int chooseblock(int key, int hold)
     int picked = -1;
     for (;;) {
         drawchooserframe();
+        idleafterframe(0);  // nothing moves until input comes
         frameinput(0);
         if (chooserinput(key, hold, &picked)) break;
     }

@@ -174,6 +174,7 @@ void helppage(int m)
     int pressed = 0;
     for (;;) {
         drawhelpframe(m);
+        idleafterframe(0);  // nothing moves until input comes
         frameinput(0);
         if (keycode || keyascii) break;
         // A click ends the page once the button is up, so it reaches nothing.

@@ -109,6 +109,7 @@ void mapoverview()
     openoverview();
     for (;;) {
         drawoverviewframe();
+        idleafterframe(0);  // nothing moves until input comes
         frameinput(0);
         if (overviewinput()) break;
     }

@@ -107,6 +107,13 @@ void pollinput()
 int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
 int ctrlheld() { return win_keystate[KEY_LCTRL] || win_keystate[KEY_RCTRL]; }
 
+void idleafterframe(int blink)
+{
+    // The blinking markers show while blinkcounter is 15 or less: they turn
+    // when it next reaches 16 or wraps to 0.
+    win_setidleframes(blink ? 16 - (blinkcounter & 15) : WIN_IDLEUNTILINPUT);
+}
+
 void frameinput(int blink)
 {
     int frames = win_waitframe(70);
@@ -144,6 +151,9 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
         }
         gfx_showscreen();
         int r = inputtext(buffers[active], limits[active]);
+        // A typed character shows only in the next frame; until something
+        // is typed the prompt stays as it is.
+        if (keyascii == 0) win_setidleframes(WIN_IDLEUNTILINPUT);
         if (r < 0) return 0;
         if (r > 0) {
             if (++active == fields) return 1;
