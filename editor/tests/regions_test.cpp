@@ -93,6 +93,25 @@ TEST_F(Regions, ColourPanelStepsOnlyInsideThePanel)
     }
 }
 
+TEST_F(Regions, ZoomGridPaintsOnlyInsideTheGrid)
+{
+    for (const probe &p : edges(RGN_ZOOM)) {
+        if (p.x < 0 || p.y < 0) continue;
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        resetall();
+        charnum = 30;
+        charcolor[30] = 1;
+        runmode(blockmode, {mouse(p.x, p.y, 1), mouse(p.x, p.y, 0)});
+        const screenregion &z = screenregions[RGN_ZOOM];
+        int bits = 0;
+        for (int i = 0; i < 8; i++) bits += __builtin_popcount(chardata[30 * 8 + i]);
+        EXPECT_EQ(bits, p.inside ? 1 : 0);
+        if (p.inside) {
+            EXPECT_EQ(chardata[30 * 8 + (p.y - z.y) / 5], 0x80 >> ((p.x - z.x) / 5));
+        }
+    }
+}
+
 TEST_F(Regions, DrawingLandsOnTheRegions)
 {
     blocknum = 6;
