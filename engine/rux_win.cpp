@@ -29,6 +29,7 @@ int win_virtualkey = 0;
 int win_mousexpos = 0, win_mouseypos = 0;
 int win_mousexrel = 0, win_mouseyrel = 0;
 int win_mousebuttons = 0;
+int win_mousewheel = 0;
 int win_fullscreen = 0;
 int win_quitted = 0;
 int win_mousemode = MOUSE_WINDOWED;
@@ -148,6 +149,10 @@ static void win_handleevent(const SDL_Event &ev)
         win_mouseyrel += ev.motion.yrel;
         break;
     case SDL_MOUSEBUTTONDOWN:
+        // SDL 1.2 reports each wheel notch as a press and release of
+        // button 4 (up) or 5 (down); the presses are counted.
+        if (ev.button.button == SDL_BUTTON_WHEELUP) win_mousewheel--;
+        if (ev.button.button == SDL_BUTTON_WHEELDOWN) win_mousewheel++;
         win_mousebuttons |= win_buttonbit(ev.button.button);
         break;
     case SDL_MOUSEBUTTONUP:
