@@ -38,8 +38,12 @@ static void drawmapinfo()
     printline(80, 175);
     formattext("BLOCK %03d", blocknum);
     printline(200, 175);
-    drawblockimage(288, 160, blocknum);
-    drawpicturemessage();
+    // The picture's message (key p) stands in the mode's line for a while.
+    if (!drawpicturemessage()) {
+        printtext(modename(2), 0, 185, 0);
+        printtext("H: HELP", 80, 185, 0);
+    }
+    drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
 }
 
 // ---------------------------------------------------------------------------
@@ -74,6 +78,7 @@ static void drawzoneinfo()
     printline(80, 175);
     formattext("MUSIC %02d-%01d", zonemusic[z] >> 3, zonemusic[z] & 7);
     printline(80, 185);
+    printtext(modename(4), 0, 185, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -150,6 +155,7 @@ static void drawactorinfo()
     printline(240, 175);
     formattext("DOORS  %d", doors);
     printline(240, 185);
+    printtext(modename(3), 120, 185, 0);
     drawselectedactor();
 }
 

@@ -10,6 +10,9 @@
 
 #include "levelfile.h"
 
+#include <cstdio>
+#include <vector>
+
 // ---------------------------------------------------------------------------
 // Sizes
 // ---------------------------------------------------------------------------
@@ -93,6 +96,7 @@ extern unsigned char privateblock, privatesavedchar, privatefrommap;
 extern int keycode;
 extern unsigned char keyascii;
 extern int mousex, mousey, mousebuttons, prevmousebuttons;
+extern int mousewheel;              // wheel notches this frame, + down (towards the user)
 
 extern char levelname[TEXTBYTES];   // base name of the whole-level commands
 extern char textbuffer[TEXTBYTES];  // line buffer of the information panels
@@ -112,6 +116,8 @@ void clampscroll();
 levelfile::arrays editorarrays();
 // Block number in map cell (c, r); 0 for a cell outside the 255 x 255 buffer.
 int mapblock(int c, int r);
+// v limited to lo .. hi.
+int clampto(int v, int lo, int hi);
 // printf into textbuffer, cutting the text to fit its 80 bytes.
 void formattext(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -127,12 +133,14 @@ void countblocks();
 void markcharsinuse();
 void drawcharsheet();               // whole sheet to (32, 128) of gfx_vbuffer
 void drawblockimage(int x, int y, int b);
+void drawblockhalf(int x, int y, int b); // 16 x 16: every other pixel and line
 
 // ---------------------------------------------------------------------------
 // Start-up and mode loop (startup.cpp)
 // ---------------------------------------------------------------------------
 void resetnames();                  // every name entry to " ", levelname empty
 void readnames();                   // fill the name lists from "names.txt"
+void readnamesfrom(FILE *f);        // the same from an open stream
 void initeditor();                  // level, keyboard, screen, sprites, palette; exits 1 on failure
 void modeloop();                    // run the mode named by editmode until it is 0
 int runeditor();                    // the whole program; returns its exit code
@@ -140,16 +148,22 @@ int runeditor();                    // the whole program; returns its exit code
 // ---------------------------------------------------------------------------
 // Text, prompts and per-frame input (screen.cpp)
 // ---------------------------------------------------------------------------
-extern unsigned char textcolortables[2][256]; // 0 normal, 1 highlight
+extern unsigned char textcolortables[3][256]; // 0 normal, 1 highlight, 2 keys (yellow)
 int glyphsprite(int c);             // font sprite number of character code c
 void printtext(const char *text, int x, int y, int table);
 int textwidth(const char *text);
 void printtextcentered(const char *text, int y, int table);
 int inputtext(char *buffer, int limit); // -1 Escape, 1 Return, 0 otherwise
-void pollinput();                   // mouse position and buttons
+void pollinput();                   // mouse position, buttons and wheel
+int shiftheld();                    // 1 while a Shift key is held
+int ctrlheld();                     // 1 while a Ctrl key is held
 // Frame start of the editing modes: win_waitframe(70) (its result advances
 // blinkcounter when blink is set), keycode, keyascii, pollinput.
 void frameinput(int blink);
+// After a mode has shown its frame: nothing on screen changes without input
+// until the blink turns (blink set) or at all (blink clear), so the engine may
+// sleep until then.
+void idleafterframe(int blink);
 // The prompt screen of the load and save commands: 1 to 3 fields, each a
 // caption and a buffer of limit bytes (initial text as given). Returns 1 when
 // the last field was confirmed with Return, 0 when Escape cancelled.
@@ -179,6 +193,11 @@ int saveblockfile(const char *name);
 int loadblockfile(const char *name); // no clearing; renderall when opened
 int savecharfile(const char *name, int first, int count); // clamps as the command
 int loadcharfile(const char *name, int at);                 // clamps as the command
+// The loaders' work on bytes already read: the eight files of a level in
+// file table order (null for a missing file; no renderall), and a char file
+// placed from char `at` on (clamped, as many chars as fit).
+void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles]);
+void placechars(const unsigned char *data, size_t size, int at);
 
 // ---------------------------------------------------------------------------
 // Char optimiser (optimize.cpp)

@@ -1,12 +1,13 @@
 // levelsmith - the picture of the level: key p of mode 2 writes NAME.png
 // beside the level files (NAME the base name of the last whole-level load
-// or save), drawn and written by levelport's own code, and says so under
-// the map view for three seconds. Before any whole-level load or save there
+// or save), drawn and written by levelport's own code, and says so on the
+// mode's line under the map view for three seconds. Before any whole-level load or save there
 // is no name, and nothing is written.
 #include "level.h"
 #include "modes.h"
 
 #include "levelport.h"
+#include "rux.h"
 
 #include <cstdio>
 #include <memory>
@@ -45,9 +46,16 @@ void writepicture()
     messageleft = messageframes;
 }
 
-void drawpicturemessage()
+// The message counts drawn frames, so mode 2 does not sleep while it shows.
+void pictureidle()
 {
-    if (messageleft <= 0) return;
+    if (messageleft > 0) win_setidleframes(1);
+}
+
+int drawpicturemessage()
+{
+    if (messageleft <= 0) return 0;
     messageleft--;
     printtext(message, 0, 185, 0);
+    return 1;
 }

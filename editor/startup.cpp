@@ -68,22 +68,24 @@ static bool readnameline(FILE *f, char *line)
     }
 }
 
-void readnames()
+void readnamesfrom(FILE *f)
 {
-    FILE *f = std::fopen("names.txt", "r");
-    if (!f) return;
     char line[TEXTBYTES];
     for (const namesection &s : sections) {
         for (int i = 0; i < s.count; i++) {
-            if (!readnameline(f, line)) {
-                std::fclose(f);
-                return;
-            }
+            if (!readnameline(f, line)) return;
             if (s.endmarker && std::strcmp(line, "end") == 0) break;
             std::memcpy(s.store[i], line, TEXTBYTES);
             s.list[i] = s.store[i];
         }
     }
+}
+
+void readnames()
+{
+    FILE *f = std::fopen("names.txt", "r");
+    if (!f) return;
+    readnamesfrom(f);
     std::fclose(f);
 }
 
@@ -106,6 +108,8 @@ void initeditor()
     if (!gfx_loadsprites(1, "editfont.spr")) fail("Error loading sprites!");
     if (!gfx_loadpalette("editor.pal")) fail("Error loading palette!");
 }
+
+int nextmode(int m) { return m >= 4 ? 1 : m + 1; }
 
 void modeloop()
 {

@@ -66,6 +66,7 @@ extern int win_virtualkey;                // key code of the last key press
 extern int win_mousexpos, win_mouseypos;  // last mouse position, window pixels
 extern int win_mousexrel, win_mouseyrel;  // motion summed since mou_getmove
 extern int win_mousebuttons;              // bit 0 left, bit 1 right, bit 2 middle
+extern int win_mousewheel;                // wheel notches since mou_getwheel, + down
 extern int win_fullscreen;                // requested full-screen state
 extern int win_quitted;                   // window system asked to quit
 extern int win_mousemode;                 // last win_setmousemode value
@@ -80,13 +81,38 @@ enum {
 
 int win_openwindow(const char *title, const char *icontitle);
 void win_checkmessages();
+// Waits for the next frame of a clock running at rate frames a second
+// (1-10000) and returns how many whole frame periods passed since the last
+// call (at least 1). It takes in the window events once per frame, after
+// its sleep, so the input tables are as fresh as they can be when it returns.
 int win_waitframe(int rate);
+
+// Idle frames: tells the next win_waitframe that the program's screen will
+// not change during the next `frames` frames unless input arrives, so it may
+// sleep through them. Call it after showing a frame, with the number of
+// frames until the program's next timed change (a blink, an animation step);
+// WIN_IDLEUNTILINPUT when nothing changes without input; 0 or 1 for an
+// ordinary frame. The next win_waitframe then sleeps until input arrives or
+// that many frames have passed, and returns the frames that passed, so
+// counters advanced by its result stay exactly where frame-by-frame waits
+// would have left them; input that arrives ends the wait at the next frame,
+// or at once if a frame has already passed. The allowance holds for that
+// one call only, and is ignored while a key or mouse button is held or a
+// joystick is open (key repeat and joysticks do not wake a sleeper), and
+// in the frame right after one that took in input (input comes in runs).
+// Frames are still paced on the same clock, so nothing that counts frames
+// sees a difference except that skipped frames are not run.
+enum { WIN_IDLEUNTILINPUT = 0x7fffffff };
+void win_setidleframes(int frames);
+
 void win_setmousemode(int mode);
 void win_messagebox(const char *text);
 
 // Test seam: replaces SDL_GetTicks/SDL_Delay for frame pacing and restarts
 // the pacing from tick 0. Pass nullptr to return to the real clock.
-// Production code never calls this.
+// Production code never calls this. On a test clock an idle wait sleeps
+// through the delay function one frame at a time and looks into SDL's event
+// queue after each, so events pushed there end it deterministically.
 void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms));
 
 // ---------------------------------------------------------------------------
@@ -178,6 +204,10 @@ void mou_uninit();
 void mou_getpos(int *x, int *y);
 void mou_getmove(int *dx, int *dy);
 int mou_getbuttons();
+// Wheel notches turned since the last call, then 0: each notch towards the
+// user (down) counts +1, each away (up) -1. The wheel is not a button: it
+// never shows in mou_getbuttons.
+int mou_getwheel();
 
 // ---------------------------------------------------------------------------
 // Sound samples and mixer (rux_smp, rux_raw, rux_mix)

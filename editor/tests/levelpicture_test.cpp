@@ -17,15 +17,25 @@ protected:
     }
 };
 
-// Pixels of the message line under the map view (left of the current
-// block's image) that are not background.
-int messagepixels()
+// The mode's line under the map view (left of the current block's image),
+// where the message stands in for the mode's name.
+std::vector<unsigned char> messageline()
 {
-    int n = 0;
-    for (int y = 185; y < 195; y++)
-        for (int x = 0; x < 280; x++) n += gfx_vbuffer[y * 320 + x] != BGCOLOR;
+    std::vector<unsigned char> line;
+    for (int y = 185; y < 195; y++) line.insert(line.end(), gfx_vbuffer + y * 320, gfx_vbuffer + y * 320 + 280);
+    return line;
+}
 
-    return n;
+// The line of a frame of mode 2 without the key (after the frames of any
+// earlier message).
+std::vector<unsigned char> usualline()
+{
+    editmode = 2;
+    runmode(mapmode, std::vector<frame>(211, idle()));
+    editmode = 2;
+    runmode(mapmode, {idle()});  // a fresh run draws its first frame
+    editmode = 2;  // Escape at the end of the run quit
+    return messageline();
 }
 
 TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
@@ -49,11 +59,9 @@ TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
     zonebg[0] = 6, zonemc1[0] = 9, zonemc2[0] = 10;
     zonex1[1] = 8, zonex2[1] = 12, zoney1[1] = 0, zoney2[1] = 7;
     zonebg[1] = 0, zonemc1[1] = 2, zonemc2[1] = 4;
-    runmode(mapmode, {idle()});
-    EXPECT_EQ(messagepixels(), 0);
-    editmode = 2;  // Escape at the end of the last run quit
+    std::vector<unsigned char> usual = usualline();
     runmode(mapmode, {press('p'), idle()});
-    EXPECT_GT(messagepixels(), 0) << "the message shows";
+    EXPECT_NE(messageline(), usual) << "the message shows";
     levelport::bytes png = readbytes(base + ".png");
     levelport::picture p = levelport::decodepng(png.data(), png.size());
     ASSERT_EQ(p.width, 12 * 32);
@@ -72,14 +80,30 @@ TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
     }
 }
 
+// The message shows for three seconds of frames (210), then the mode's
+// line is back.
+TEST_F(Picture, TheMessageShowsForThreeSeconds)
+{
+    levelname[0] = 0;
+    std::vector<unsigned char> usual = usualline();
+    std::vector<frame> script = {press('p')};
+    script.resize(210, idle());
+    runmode(mapmode, script);
+    EXPECT_NE(messageline(), usual) << "the 210th frame still shows it";
+    editmode = 2;
+    runmode(mapmode, {idle()});
+    EXPECT_EQ(messageline(), usual);
+}
+
 TEST_F(Picture, WithoutALevelNameNothingIsWritten)
 {
     tempdir dir;
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     levelname[0] = 0;
+    std::vector<unsigned char> usual = usualline();
     runmode(mapmode, {press('p'), idle()});
-    EXPECT_GT(messagepixels(), 0) << "the message says why";
+    EXPECT_NE(messageline(), usual) << "the message says why";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
     std::filesystem::current_path(before);
 }
@@ -90,8 +114,9 @@ TEST_F(Picture, AnUnwritableNameSaysSo)
 {
     tempdir dir;
     std::snprintf(levelname, sizeof levelname, "%s", dir.file("none/lev").c_str());
+    std::vector<unsigned char> usual = usualline();
     runmode(mapmode, {press('p'), idle(), press('x')});
-    EXPECT_GT(messagepixels(), 0);
+    EXPECT_NE(messageline(), usual);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
     EXPECT_EQ(blocknum, 1);
 }
