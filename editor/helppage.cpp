@@ -61,6 +61,7 @@ static const helpline help2[] = {
     {"F5 F6 F7", "MODE 1 3 4"},
     {"F1 F2", "LOAD/SAVE MAP"},
     {"F9/10", "LOAD/SAVE ALL"},
+    {"P", "PICTURE NAME.PNG"},
     {"ARROWS", "SCROLL"},
     {"Z X", "BLOCK -/+"},
     {"B SPACE", "CHOOSER"},
