@@ -24,7 +24,7 @@ int savelevelpicture(const char *name)
         auto l = std::make_unique<levelfile::level>();
         levelfile::copylevel(editorarrays(), l->view());
         if (!levelport::checkcolours(*l).empty()) return 0;
-        levelport::bytes png = levelport::encodepng(levelport::drawmap(*l, -1), 1);
+        levelport::bytes png = levelport::encodepng(levelport::drawmap(*l, -1), 1, 1);  // the editor keeps to one thread
         levelport::writefile(name, png.data(), png.size());
     } catch (const levelport::failure &) {
         return 0;

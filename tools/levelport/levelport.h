@@ -47,8 +47,10 @@ picture drawblocks(const levelfile::level &l, int zone);  // 512 x 512: 16 x 16 
 std::string checkcolours(const levelfile::level &l);
 
 // An 8-bit indexed PNG with the 16 C64 colours; every pixel repeated
-// scale x scale times.
-bytes encodepng(const picture &p, int scale);
+// scale x scale times. The image data is compressed in horizontal strips
+// side by side: strips 0 chooses one a processor for large pictures (and
+// one for small ones), 1 keeps to the calling thread.
+bytes encodepng(const picture &p, int scale, int strips = 0);
 
 // Reads any PNG and matches its colours to the C64 colours: exactly, or
 // to the nearest one within colourtolerance. A pixel farther from every C64

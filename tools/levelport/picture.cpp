@@ -3,6 +3,7 @@
 #include "levelport.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +11,8 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <new>
+#include <thread>
 #include <unordered_map>
 
 namespace levelport {
@@ -119,11 +122,98 @@ static void pngappend(png_structp png, png_bytep data, png_size_t size)
 
 static void pngflush(png_structp) {}
 
-bytes encodepng(const picture &p, int scale)
+// The image data of the PNG (its rows, each after filter byte 0) as one
+// zlib stream, made of horizontal strips deflated side by side, as in
+// parallel gzip: every strip but the last ends on a byte boundary (a sync
+// flush), so the strips join into one stream; the checksum is combined.
+struct strip {
+    int first, end;  // output rows
+    bytes deflated;
+    uLong adler = 1;
+    bool ok = false;
+};
+
+static void deflatestripunguarded(const picture &p, int scale, strip &s, bool last)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    size_t rowbytes = 1 + static_cast<size_t>(p.width) * scale;
+    int batchrows = static_cast<int>(std::max<size_t>(1, (1u << 20) / rowbytes));
+    bytes raw;
+    bool ok = true;
+    for (int y = s.first; y < s.end && ok; y += batchrows) {
+        int rows = std::min(batchrows, s.end - y);
+        raw.assign(rowbytes * rows, 0);
+        for (int r = 0; r < rows; r++) {
+            const unsigned char *src = p.pixels.data() + static_cast<size_t>((y + r) / scale) * p.width;
+            unsigned char *dst = raw.data() + r * rowbytes + 1;  // byte 0: filter none
+            if (scale == 1) std::memcpy(dst, src, p.width);
+            else
+                for (int x = 0; x < p.width; x++) std::memset(dst + static_cast<size_t>(x) * scale, src[x], scale);
+        }
+        s.adler = adler32_z(s.adler, raw.data(), raw.size());
+        bool final = y + rows >= s.end;
+        z.next_in = raw.data();
+        z.avail_in = static_cast<uInt>(raw.size());
+        int flush = final ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
+        do {
+            size_t at = s.deflated.size();
+            s.deflated.resize(at + (1u << 20));
+            z.next_out = s.deflated.data() + at;
+            z.avail_out = 1u << 20;
+            int r = deflate(&z, flush);
+            s.deflated.resize(s.deflated.size() - z.avail_out);
+            if (r == Z_STREAM_ERROR) ok = false;
+        } while (ok && (z.avail_in > 0 || z.avail_out == 0));
+    }
+    deflateEnd(&z);
+    s.ok = ok;
+}
+
+// Runs on a thread of its own: a failure is reported through s.ok.
+static void deflatestrip(const picture &p, int scale, strip &s, bool last)
+{
+    try {
+        deflatestripunguarded(p, scale, s, last);
+    } catch (const std::bad_alloc &) {
+        s.ok = false;
+    }
+}
+
+bytes encodepng(const picture &p, int scale, int strips)
 {
     bytes out;
     if (p.width <= 0 || p.height <= 0 || scale < 1 || scale > 8) fail("nothing to draw");
-    bytes row(static_cast<size_t>(p.width) * scale);
+    int rows = p.height * scale;
+    size_t rawsize = (1 + static_cast<size_t>(p.width) * scale) * rows;
+    if (strips <= 0) {
+        // Strips of at least 4 MB, one a processor.
+        unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+        strips = static_cast<int>(std::min<size_t>(cores, 1 + rawsize / (4u << 20)));
+    }
+    strips = std::min(strips, rows);
+    std::vector<strip> parts(strips);
+    for (int i = 0; i < strips; i++) {
+        parts[i].first = static_cast<int>(static_cast<long long>(rows) * i / strips);
+        parts[i].end = static_cast<int>(static_cast<long long>(rows) * (i + 1) / strips);
+    }
+    {
+        std::vector<std::thread> workers;
+        for (int i = 1; i < strips; i++)
+            workers.emplace_back(deflatestrip, std::cref(p), scale, std::ref(parts[i]), i == strips - 1);
+        deflatestrip(p, scale, parts[0], strips == 1);
+        for (std::thread &t : workers) t.join();
+    }
+    bytes zdata = {0x78, 0x01};  // deflate, 32 KB window, fastest
+    uLong adler = 1;
+    for (const strip &s : parts) {
+        if (!s.ok) fail("out of memory");
+        zdata.insert(zdata.end(), s.deflated.begin(), s.deflated.end());
+        size_t len = (1 + static_cast<size_t>(p.width) * scale) * (s.end - s.first);
+        adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(len));
+    }
+    for (int k = 3; k >= 0; k--) zdata.push_back(static_cast<unsigned char>(adler >> (8 * k)));
+
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfailed, pngwarning);
     if (!png) fail("out of memory");
     png_infop info = png_create_info_struct(png);
@@ -132,27 +222,17 @@ bytes encodepng(const picture &p, int scale)
         fail("the PNG picture could not be made");
     }
     png_set_write_fn(png, &out, pngappend, pngflush);
-    png_set_IHDR(png, info, p.width * scale, p.height * scale, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, p.width * scale, rows, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int c = 0; c < 16; c++) palette[c] = {c64rgb[c][0], c64rgb[c][1], c64rgb[c][2]};
     png_set_PLTE(png, info, palette, 16);
-    // Indexed pictures compress best unfiltered; the fast level keeps a
-    // full-size map within a second and costs little here, where long runs
-    // of one block make most of the data.
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_compression_level(png, 1);
     png_write_info(png, info);
-    for (int y = 0; y < p.height; y++) {
-        const unsigned char *src = p.pixels.data() + static_cast<size_t>(y) * p.width;
-        png_bytep line = const_cast<png_bytep>(src);
-        if (scale > 1) {
-            for (int x = 0; x < p.width; x++) std::memset(row.data() + static_cast<size_t>(x) * scale, src[x], scale);
-            line = row.data();
-        }
-        for (int k = 0; k < scale; k++) png_write_row(png, line);
-    }
-    png_write_end(png, nullptr);
+    static const png_byte idat[5] = "IDAT", iend[5] = "IEND";
+    const size_t chunk = 1u << 20;
+    for (size_t at = 0; at < zdata.size(); at += chunk)
+        png_write_chunk(png, idat, zdata.data() + at, std::min(chunk, zdata.size() - at));
+    png_write_chunk(png, iend, nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return out;
 }

@@ -149,18 +149,21 @@ TEST(Png, EightBitIndexedWithTheSixteenColours)
     EXPECT_EQ(std::memcmp(png.data() + 41, c64rgb, 48), 0);
 }
 
-TEST(Png, RoundTripAtEachScale)
+// One strip, several (the zlib stream joined from strips deflated apart) and
+// one a row.
+TEST(Png, RoundTripAtEachScaleInStrips)
 {
     picture p = randompicture(64, 32, 2);
-    for (int scale : {1, 2, 3, 8}) {
-        bytes png = encodepng(p, scale);
-        picture q = decodepng(png.data(), png.size());
-        ASSERT_EQ(q.width, 64 * scale);
-        ASSERT_EQ(q.height, 32 * scale);
-        for (int y = 0; y < q.height; y++)
-            for (int x = 0; x < q.width; x++)
-                ASSERT_EQ(q.pixels[y * q.width + x], p.pixels[(y / scale) * 64 + x / scale]) << scale;
-    }
+    for (int strips : {1, 2, 7, 1000})
+        for (int scale : {1, 2, 3, 8}) {
+            bytes png = encodepng(p, scale, strips);
+            picture q = decodepng(png.data(), png.size());
+            ASSERT_EQ(q.width, 64 * scale);
+            ASSERT_EQ(q.height, 32 * scale);
+            for (int y = 0; y < q.height; y++)
+                for (int x = 0; x < q.width; x++)
+                    ASSERT_EQ(q.pixels[y * q.width + x], p.pixels[(y / scale) * 64 + x / scale]) << scale << " " << strips;
+        }
 }
 
 TEST(Png, BadPicturesFailWithAReason)
