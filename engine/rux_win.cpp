@@ -9,9 +9,10 @@
 #include "rux_internal.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
+// On X11 an idle wait sleeps on the display connection itself.
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
 #include <poll.h>
 #endif
 
