@@ -67,7 +67,7 @@ protected:
         spit(dir / "pic.lbm", pbmfile(96, 63, 3));
         spit(dir / "data.bin", noise(20000, 4));
         spit(dir / "old.prg", "an older program");
-        spit(dir / "cs.prg", program(0x0801, std::string(300, 'A')));
+        spit(dir / "cs.prg", program(0x0801, noise(400, 5)));  // packs to under 500 bytes, crunches to over
         spit(dir / "cs.out", "an older crunched program");
         fs::copy_file(DEPACK_S_PATH, dir / "depack.s");
         d64test::bytes game(5000);
