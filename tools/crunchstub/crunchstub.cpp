@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
-#include <functional>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <sys/stat.h>
