@@ -142,6 +142,12 @@ void gfx_drawtile(int x, int y, unsigned number);
 // ---------------------------------------------------------------------------
 // File input and "DAT!" data files (rux_io)
 // ---------------------------------------------------------------------------
+// A handle belongs to the table it was opened from: data-file entries are
+// 0..15, plain files 16..31. Switching with io_usedatafile changes where the
+// next io_open looks; handles already open keep reading their own file and
+// io_close always closes the right one. Opening a data file closes the
+// data-file handles (they belong to the old directory).
+
 // Seek modes of io_lseek (whence): from the start, the current position or
 // the end of the file.
 enum { IO_SEEKSET = 0, IO_SEEKCUR = 1, IO_SEEKEND = 2 };

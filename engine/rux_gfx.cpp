@@ -36,7 +36,6 @@ static std::vector<unsigned char> gfx_vstore;   // owns gfx_vbuffer
 
 // Arguments of the last gfx_init, for gfx_reinit.
 static int gfx_lastxsize = 0, gfx_lastysize = 0, gfx_lastrate = 0, gfx_lastflags = 0;
-static bool gfx_initinprogress = false;
 
 // What the window shows: a copy of the virtual screen as last sent, the
 // colours last handed over, and whether the next gfx_showscreen must send a
@@ -66,7 +65,6 @@ static void gfx_releasevbuffer()
 
 static int gfx_fail(int error)
 {
-    gfx_initinprogress = false;
     gfx_initted = 0;
     gfx_resetclip(0, 0);
     if (error) rux_error = error;
@@ -75,13 +73,11 @@ static int gfx_fail(int error)
 
 int gfx_init(int xsize, int ysize, int framerate, int flags)
 {
-    if (gfx_initinprogress) return 1;
     gfx_lastxsize = xsize;
     gfx_lastysize = ysize;
     gfx_lastrate = framerate;
     gfx_lastflags = flags & ~(GFX_FULLSCREEN | GFX_WINDOW);
     gfx_scalemode = flags & GFX_SCALEMASK;
-    gfx_initinprogress = true;
 
     bool full = win_fullscreen != 0;
     if (flags & GFX_FULLSCREEN) full = true;
@@ -121,7 +117,6 @@ int gfx_init(int xsize, int ysize, int framerate, int flags)
     gfx_wincolors[255] = SDL_Color{255, 255, 255, 0};
 
     gfx_screen = SDL_SetVideoMode(gfx_windowxsize, gfx_windowysize, 8, videoflags);
-    gfx_initinprogress = false;
     if (!gfx_screen) return gfx_fail(0);
 
     gfx_initted = 1;

@@ -61,6 +61,22 @@ TEST_F(Kbd, CheckKeyConsumesOnlyThatKey)
     EXPECT_EQ(kbd_getkey(), 0);
 }
 
+// Codes at and past the end of the key table name no key, even while every
+// byte near the table's end is set: a symbol of 512 lands on entry 0, and
+// the last entry is pending too.
+TEST_F(Kbd, CheckKeyStopsAtTheEndOfTheTable)
+{
+    press(KEY_TABLESIZE);
+    press(KEY_TABLESIZE - 1);
+    win_checkmessages();
+    ASSERT_EQ(win_keytable[0], 1);
+    ASSERT_EQ(win_keystate[0], 1);
+    for (int key : {KEY_TABLESIZE + 0, KEY_TABLESIZE + 1, KEY_TABLESIZE * 2}) EXPECT_EQ(kbd_checkkey(key), 0) << key;
+    EXPECT_EQ(win_keystate[0], 1) << "nothing past the table was consumed";
+    EXPECT_EQ(kbd_checkkey(KEY_TABLESIZE - 1), 1);
+    EXPECT_EQ(kbd_checkkey(0), 1);
+}
+
 TEST_F(Kbd, CharacterAndKeyCodeAreConsumedOnRead)
 {
     press('q', 'Q');
