@@ -83,7 +83,7 @@ void drawcharinfo()
         printtext(textbuffer, 0, 65, 0);
         formattext("ZONE %03d", zonenum);
         printtext(textbuffer, 0, 80, 0);
-        printtext(charcolor[charnum] > 7 ? "MULTICOLOR" : "SINGLECOLOR", 0, 95, 0);
+        printtext(levelfile::ismulticolour(charcolor[charnum]) ? "MULTICOLOR" : "SINGLECOLOR", 0, 95, 0);
         formattext("BLOCKS %03d", blocksinuse);
         printtext(textbuffer, 0, 110, 0);
     }

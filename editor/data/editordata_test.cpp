@@ -1,6 +1,7 @@
 // The editor's linked data image: its directory, and its sprites and palette
 // as the engine loads and draws them.
 #include "editordata.h"
+#include "levelfile.h"
 #include "rux.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,14 @@ TEST_F(EditorData, PaletteHoldsTheEditorColoursAndBlackElsewhere)
     EXPECT_EQ(memcmp(editordatafile + 6314, want, 768), 0);
     ASSERT_EQ(gfx_loadpalette("editor.pal"), 1);
     EXPECT_EQ(memcmp(gfx_palette, want, 768), 0);
+}
+
+// levelport's pictures use the C64 colours of this palette as shown.
+TEST_F(EditorData, LevelPicturesUseThePaletteOfTheImage)
+{
+    for (int c = 0; c < 16; c++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(levelfile::c64rgb[c][k], levelfile::sixtoeight(editordatafile[6314 + c * 3 + k])) << c << " " << k;
 }
 
 //-----------------------------------------------------------------------------
