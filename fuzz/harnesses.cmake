@@ -16,10 +16,8 @@ if(TARGET levelsmith_core)
   set_source_files_properties(${TOP}/editor/render.cpp TARGET_DIRECTORY levelsmith_core
     PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
   foreach(h names level levelfile)
-    if(EXISTS ${TOP}/editor/fuzz/${h}_fuzz.cpp)
-      fuzz_harness(${h}_fuzz ${TOP}/editor/fuzz/${h}_fuzz.cpp levelsmith_core)
-      target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
-    endif()
+    fuzz_harness(${h}_fuzz ${TOP}/editor/fuzz/${h}_fuzz.cpp levelsmith_core)
+    target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
   endforeach()
 endif()
 
