@@ -7,6 +7,15 @@
 //     leave the reason in rux_error;
 //   - file handles are small integers, -1 on failure;
 //   - drawing never fails and draws nothing out of range.
+//
+// Modules: librux.a holds all of them. Its core is rux_io (files, data
+// files), rux_win (window, events, every input table, frame pacing),
+// rux_gfx (screen, palette, drawing), rux_spr (sprites, tiles) and rux_mix
+// (mixer, sample memory). rux_kbd, rux_mou, rux_joy, rux_smp and rux_raw are
+// also installed as separate object modules (lib/rux/rux_kbd.o ...); each
+// needs nothing but the core, so a program may link it with the core alone.
+// The window module never touches the screen: it records what the events
+// ask for and the graphics core carries it out.
 #ifndef RUX_H
 #define RUX_H
 
