@@ -1,5 +1,6 @@
 // File input: plain files and "DAT!" data files, linked or on disk.
 #include "rux.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,7 @@ Bytes counting(size_t n, int start = 0)
 
 std::string writetemp(const std::string &name, const Bytes &bytes)
 {
-    std::string path = ::testing::TempDir() + "rux_io_" + name;
-    FILE *f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    return path;
+    return writetempfile(name, bytes);
 }
 
 const std::vector<Entry> sample = {
@@ -387,7 +381,7 @@ TEST(DiskDataFile, BadFilesAreReported)
     EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), (int)(good.size() - (8 + 21 * sample.size())));
     io_close(h);
 
-    EXPECT_EQ(io_opendatafile((::testing::TempDir() + "no/such/file.dat").c_str()), 0);
+    EXPECT_EQ(io_opendatafile(programfolder().file("no/such/file.dat").c_str()), 0);
     EXPECT_EQ(rux_error, -1);
 }
 

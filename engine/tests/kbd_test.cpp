@@ -13,7 +13,7 @@ protected:
     {
         testsdl_start();
         ASSERT_EQ(kbd_init(), 1);
-        testsdl_clearinput();
+        resetinput();
     }
     void TearDown() override { kbd_uninit(); }
 };

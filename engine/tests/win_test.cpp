@@ -19,7 +19,7 @@ protected:
         testsdl_start();
         win_fullscreen = 0;
         ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
-        testsdl_clearinput();
+        resetinput();
     }
     void TearDown() override { win_fullscreen = 0; }
 };
