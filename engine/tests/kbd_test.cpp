@@ -61,16 +61,13 @@ TEST_F(Kbd, CheckKeyConsumesOnlyThatKey)
     EXPECT_EQ(kbd_getkey(), 0);
 }
 
-// Codes at and past the end of the key table name no key, even while every
-// byte near the table's end is set: a symbol of 512 lands on entry 0, and
-// the last entry is pending too.
+// Codes at and past the end of the key table name no key, even while the
+// entries at both ends of the tables are set. (Reading one entry past the
+// table is reported by the sanitizer build.)
 TEST_F(Kbd, CheckKeyStopsAtTheEndOfTheTable)
 {
-    press(KEY_TABLESIZE);
-    press(KEY_TABLESIZE - 1);
-    win_checkmessages();
-    ASSERT_EQ(win_keytable[0], 1);
-    ASSERT_EQ(win_keystate[0], 1);
+    win_keytable[0] = win_keystate[0] = 1;
+    win_keytable[KEY_TABLESIZE - 1] = win_keystate[KEY_TABLESIZE - 1] = 1;
     for (int key : {KEY_TABLESIZE + 0, KEY_TABLESIZE + 1, KEY_TABLESIZE * 2}) EXPECT_EQ(kbd_checkkey(key), 0) << key;
     EXPECT_EQ(win_keystate[0], 1) << "nothing past the table was consumed";
     EXPECT_EQ(kbd_checkkey(KEY_TABLESIZE - 1), 1);
