@@ -70,7 +70,7 @@ inline std::string writetempfile(const std::string &name, const std::vector<unsi
 // Input
 // ---------------------------------------------------------------------------
 // Takes in every event still queued and forgets all input state (key tables,
-// typed character, key code, mouse position, motion and buttons), so that a
+// typed character, key code, mouse position, motion, buttons and wheel), so that a
 // test starts from rest whatever ran before it in the same process.
 inline void resetinput()
 {
@@ -82,6 +82,7 @@ inline void resetinput()
     win_asciikey = 0;
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
+    win_mousewheel = 0;
 }
 
 #endif
