@@ -10,6 +10,7 @@ int main(int argc, char **)
         mou_getpos(&x, &y);
         mou_getmove(&x, &y);
         mou_getbuttons();
+        mou_getwheel();
         mou_uninit();
     }
     return 0;
