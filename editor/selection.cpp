@@ -194,9 +194,9 @@ int mapselectioninput()
         return stampinput();
     }
     if (dragging) {
-        if (mousebuttons & 1) dragscroll();
+        if (mousebuttons & MOUSE_LEFT) dragscroll();
         dragto();  // the release frame too: the view may have scrolled under the pointer
-        dragging = mousebuttons & 1;
+        dragging = mousebuttons & MOUSE_LEFT;
         return 1;
     }
     if (freshpress(1) && shiftheld() && mouseovermap()) {
