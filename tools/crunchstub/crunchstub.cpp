@@ -202,6 +202,11 @@ static int crunch(int argc, char** argv)
         return 1;
     }
     unsigned loadadr = file[0] | (file[1] << 8);
+    // The depacker writes upward from the load address and cannot wrap.
+    if (!packed::programfits(loadadr, file.size() - 2)) {
+        std::printf("Program at $%04x of %d bytes ends beyond $ffff!\n", loadadr, int(file.size() - 2));
+        return 1;
+    }
 
     fileio::output out;
     if (!fileio::openoutput(out, "packed.bin")) {
