@@ -6,6 +6,8 @@
 // length and content loads without leaving its buffers.
 #include "level.h"
 
+#include "rux.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -305,7 +307,10 @@ static int asklevelname(const char *caption, char *name)
 void saveall()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (asklevelname("SAVE ALL LEVELDATA:", name)) savelevel(name);
+    if (asklevelname("SAVE ALL LEVELDATA:", name)) {
+        savelevel(name);
+        io_syncfiles();
+    }
 }
 
 void loadall()
@@ -317,7 +322,10 @@ void loadall()
 void savemap()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("SAVE MAPFILE:", name)) savemapfile(name);
+    if (askname("SAVE MAPFILE:", name)) {
+        savemapfile(name);
+        io_syncfiles();
+    }
 }
 
 void loadmap()
@@ -329,7 +337,10 @@ void loadmap()
 void saveblocks()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("SAVE BLOCKFILE:", name)) saveblockfile(name);
+    if (askname("SAVE BLOCKFILE:", name)) {
+        saveblockfile(name);
+        io_syncfiles();
+    }
 }
 
 void loadblocks()
@@ -344,8 +355,10 @@ void savechars()
     const char *captions[3] = {"SAVE CHARFILE:", "SAVE FROM CHARNUM:", "SAVE HOW MANY:"};
     char *const buffers[3] = {name, first, count};
     const int limits[3] = {NAMEFIELDBYTES, NUMBERFIELDBYTES, NUMBERFIELDBYTES};
-    if (textprompt(3, captions, buffers, limits))
+    if (textprompt(3, captions, buffers, limits)) {
         savecharfile(name, readnumber(first), readnumber(count));
+        io_syncfiles();
+    }
 }
 
 void loadchars()

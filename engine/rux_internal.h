@@ -19,4 +19,20 @@ void gfx_exposescreen();
 // rux_mix, called by rux_smp before sample memory is released.
 void snd_waitmixer();
 
+// What differs in a web browser (rux_web). Natively: key symbols and
+// characters pass through, sleeping is SDL's, nothing marks a frame and
+// files need no copying to storage.
+#ifdef __EMSCRIPTEN__
+int web_keysym(int sym);
+int web_keychar(int sym, int unicode);
+void web_sleep(uint32_t ms);
+void web_endframe(bool slept);
+void web_syncfiles();
+#else
+inline int web_keysym(int sym) { return sym; }
+inline int web_keychar(int, int unicode) { return unicode; }
+inline void web_endframe(bool) {}
+inline void web_syncfiles() {}
+#endif
+
 #endif

@@ -38,7 +38,11 @@ static uint32_t win_prevticks = 0;
 static uint64_t win_remainder = 0;
 
 static uint32_t win_realticks() { return SDL_GetTicks(); }
+#ifdef __EMSCRIPTEN__
+static void win_realdelay(uint32_t ms) { web_sleep(ms); }
+#else
 static void win_realdelay(uint32_t ms) { SDL_Delay(ms); }
+#endif
 static uint32_t (*win_getticks)() = win_realticks;
 static void (*win_delay)(uint32_t) = win_realdelay;
 
@@ -115,15 +119,18 @@ static int win_buttonbit(int button)
 
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
-    int k = key.keysym.sym & 511;
-    win_asciikey = (unsigned char)(key.keysym.unicode & 0xff);
-    win_virtualkey = key.keysym.sym;
+    int sym = web_keysym(key.keysym.sym);
+    int k = sym & 511;
+    win_asciikey = (unsigned char)(web_keychar(key.keysym.sym, key.keysym.unicode) & 0xff);
+    win_virtualkey = sym;
     win_keytable[k] = 1;
     win_keystate[k] = 1;
+#ifndef __EMSCRIPTEN__  // a page cannot take the screen from a key; it has a button for that
     if (k == WIN_RETURN && (win_keystate[WIN_LEFTALT] || win_keystate[WIN_RIGHTALT])) {
         win_fullscreen = !win_fullscreen;
         gfx_reinit();
     }
+#endif
 }
 
 static void win_handleevent(const SDL_Event &ev)
@@ -133,8 +140,8 @@ static void win_handleevent(const SDL_Event &ev)
         win_keydown(ev.key);
         break;
     case SDL_KEYUP:
-        win_keytable[ev.key.keysym.sym & 511] = 0;
-        win_keystate[ev.key.keysym.sym & 511] = 0;
+        win_keytable[web_keysym(ev.key.keysym.sym) & 511] = 0;
+        win_keystate[web_keysym(ev.key.keysym.sym) & 511] = 0;
         break;
     case SDL_MOUSEMOTION:
         win_mousexpos = ev.motion.x;
@@ -194,6 +201,7 @@ int win_waitframe(int rate)
     if (rate < 1) rate = 1;
     if (rate > 10000) rate = 10000;
     uint64_t period = 10000 / rate;
+    bool slept = false;
     for (;;) {
         win_checkmessages();
         uint32_t now = win_getticks();
@@ -201,11 +209,15 @@ int win_waitframe(int rate)
         win_prevticks = now;
         uint64_t frames = total / period;
         win_remainder = total - frames * period;
-        if (frames) return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+        if (frames) {
+            web_endframe(slept);
+            return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+        }
         // Round the sleep up to whole milliseconds: rounding down would leave
         // the last fraction of a millisecond to a loop of 0 ms sleeps, which
         // spins. The carried remainder keeps the long-run rate exact either way.
         win_delay((uint32_t)((period - win_remainder + 9) / 10));
+        slept = true;
     }
 }
 
