@@ -20,17 +20,19 @@ void gfx_exposescreen();
 void snd_waitmixer();
 
 // What differs in a web browser (rux_web). Natively: key symbols and
-// characters pass through, sleeping is SDL's, nothing marks a frame and
-// files need no copying to storage.
+// characters pass through, the screen needs no extra flags, sleeping is
+// SDL's, nothing marks a frame and files need no copying to storage.
 #ifdef __EMSCRIPTEN__
 int web_keysym(int sym);
 int web_keychar(int sym, int unicode);
+unsigned web_videoflags();
 void web_sleep(uint32_t ms);
 void web_endframe(bool slept);
 void web_syncfiles();
 #else
 inline int web_keysym(int sym) { return sym; }
 inline int web_keychar(int, int unicode) { return unicode; }
+inline unsigned web_videoflags() { return 0; }
 inline void web_endframe(bool) {}
 inline void web_syncfiles() {}
 #endif

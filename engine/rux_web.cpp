@@ -13,6 +13,7 @@
 
 #ifdef __EMSCRIPTEN__
 
+#include <SDL.h>
 #include <emscripten.h>
 
 //-----------------------------------------------------------------------------
@@ -53,6 +54,23 @@ int web_keysym(int sym)
 int web_keychar(int sym, int unicode)
 {
     return sym >= WEB_SCANKEY ? 0 : unicode;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Screen
+//-----------------------------------------------------------------------------
+
+// The browser's SDL gives an 8-bit surface only with SDL_HWPALETTE; without
+// it the surface holds 32-bit pixels. Locking then need not read the canvas
+// back (every frame rewrites all of it) nor make it opaque (every palette
+// colour is).
+unsigned web_videoflags()
+{
+    EM_ASM({
+        SDL.defaults.discardOnLock = true;
+        SDL.defaults.opaqueFrontBuffer = false;
+    });
+    return SDL_HWPALETTE;
 }
 
 //-----------------------------------------------------------------------------
