@@ -5,10 +5,10 @@
 #   scripts/web.sh --build-only  install what is missing and build
 #
 # The page lands in build-web/web/ (static files: any web server can serve
-# them). PORT picks the port (default 8064).
+# them). PORT picks the port (default 8064), WEB_BUILD another build folder.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-web"
+build="${WEB_BUILD:-$top/build-web}"
 buildonly=0
 [ "${1:-}" = "--build-only" ] && buildonly=1
 
