@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds the web page and measures it in headless Chromium: bytes
+# downloaded, time to the editor's first frame, frames a second and the
+# main thread's busy share while the editor is idle.
+#
+#   scripts/measure-web.sh [seconds idle]    (default 10)
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/web.sh" --build-only >/dev/null
+sh "$top/web/tests/setup.sh"
+build="${WEB_BUILD:-$top/build-web}"
+node "$top/web/tests/measure.mjs" "$build/web" "${1:-10}"

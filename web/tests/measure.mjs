@@ -1,0 +1,79 @@
+// Measures the levelsmith web page in headless Chromium (a measurement, not
+// a test): bytes downloaded, time from navigation to the editor's first
+// frame, frames a second and how busy the page's main thread is while the
+// editor sits idle.
+//
+// usage: node measure.mjs <page dir> [seconds idle, default 10]
+import {address, browser, serve} from './harness.mjs';
+
+const [pagedir, secondsarg] = process.argv.slice(2);
+if (!pagedir) {
+    console.error('usage: node measure.mjs <page dir> [seconds]');
+    process.exit(2);
+}
+const seconds = +(secondsarg || 10);
+
+// Runs in the page before anything else: times the first frame and the
+// editor's own work (from waking up to waiting again) from the frame hooks.
+function watchframes() {
+    const w = window.watch = {awake: 0, since: 0, first: 0};
+    window.Module = {
+        ruxsleep(waiting) {
+            const now = performance.now();
+            if (waiting) {
+                if (w.since) w.awake += now - w.since;
+                if (!w.first && this.ruxframes === 1) w.first = now;
+            } else {
+                w.since = now;
+            }
+        },
+    };
+}
+
+const server = await serve(pagedir);
+const b = await browser();
+try {
+    const page = await b.newPage();
+    let bytes = 0;
+    const files = [];
+    page.on('response', async r => {
+        try {
+            const n = (await r.buffer()).length;
+            bytes += n;
+            files.push(new URL(r.url()).pathname + ' ' + n);
+        } catch { /* a response without a body */ }
+    });
+    await page.evaluateOnNewDocument(watchframes);
+    await page.goto(address(server), {waitUntil: 'load'});
+    await page.waitForFunction(() => window.watch.first > 0, {timeout: 30000});
+    const first = await page.evaluate(() => window.watch.first);
+
+    // Let loading settle, then watch the idle editor.
+    await new Promise(r => setTimeout(r, 1000));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const metric = async () => {
+        const m = (await cdp.send('Performance.getMetrics')).metrics;
+        return Object.fromEntries(m.map(e => [e.name, e.value]));
+    };
+    const before = await metric();
+    const start = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+    await new Promise(r => setTimeout(r, seconds * 1000));
+    const after = await metric();
+    const end = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+
+    const wall = (end.t - start.t) / 1000;
+    const fps = (end.frames - start.frames) / wall;
+    const busy = (after.TaskDuration - before.TaskDuration) / wall;
+    const script = (after.ScriptDuration - before.ScriptDuration) / wall;
+    const editor = (end.awake - start.awake) / 1000 / wall;
+    console.log('downloaded:            ' + bytes + ' bytes (' + (bytes / 1048576).toFixed(2) + ' MB) in ' + files.length + ' files');
+    for (const f of files.sort()) console.log('    ' + f);
+    console.log('first frame:           ' + first.toFixed(0) + ' ms after navigation');
+    console.log('frame rate, idle:      ' + fps.toFixed(1) + ' frames a second over ' + wall.toFixed(1) + ' s');
+    console.log('main thread busy:      ' + (busy * 100).toFixed(1) + '% (all tasks), ' +
+                (script * 100).toFixed(1) + '% (script), ' + (editor * 100).toFixed(1) + '% (the editor awake)');
+} finally {
+    await b.close();
+    server.close();
+}
