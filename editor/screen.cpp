@@ -1,5 +1,6 @@
 // levelsmith - text in the editor font, the prompt screen, per-frame input.
 #include "level.h"
+#include "modes.h"
 
 #include "rux.h"
 
@@ -84,13 +85,13 @@ int inputtext(char *buffer, int limit)
     keyascii = kbd_getascii();
     unsigned char c = keyascii;
     if (c == 0) return 0;
-    if (c == 27) return -1;
-    if (c == 13) return 1;
+    if (c == KEY_ESCAPE) return -1;
+    if (c == KEY_RETURN) return 1;
     if (c >= 32 && n < limit - 1) {
         buffer[n] = static_cast<char>(c);
         buffer[n + 1] = 0;
     }
-    if (c == 8 && n > 0) buffer[n - 1] = 0;
+    if (c == KEY_BACKSPACE && n > 0) buffer[n - 1] = 0;
     return 0;
 }
 
@@ -130,7 +131,7 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
     int active = 0;
     for (;;) {
         win_waitframe(70);
-        gfx_fillscreen(17);
+        gfx_fillscreen(BGCOLOR);
         for (int f = 0; f <= active; f++) {
             int y = promptcaptiony[fields - 1][f];
             printtextcentered(captions[f], y, 0);

@@ -3,10 +3,11 @@
 # Safe to run again: apt-get skips what is already there.
 #   --web   only what the web build and its browser tests need
 set -e
+. "$(dirname "$0")/toolchain.sh"
 BUILD="build-essential cmake pkg-config"
 WEB="emscripten chromium nodejs python3"
 PACKAGES="$BUILD libsdl1.2-compat-dev googletest libgtest-dev libgmock-dev \
-libbenchmark-dev dasm cc65 cc1541 cbmconvert netpbm xvfb xdotool x11-utils x11-apps clang libclang-rt-14-dev $WEB"
+libbenchmark-dev dasm cc65 cc1541 cbmconvert netpbm xvfb xdotool x11-utils x11-apps clang-$LLVM_VERSION libclang-rt-$LLVM_VERSION-dev $WEB"
 [ "${1:-}" = "--web" ] && PACKAGES="$BUILD $WEB"
 missing=""
 for p in $PACKAGES; do

@@ -28,13 +28,6 @@
 #include <string>
 #include <vector>
 
-// Key codes of the engine (SDL 1.2 key symbols).
-enum {
-    K_TAB = 9, K_RETURN = 13, K_ESCAPE = 27,
-    K_UP = 273, K_DOWN = 274, K_RIGHT = 275, K_LEFT = 276,
-    K_F1 = 282, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10
-};
-
 struct frame {
     int key = 0;            // key code pressed in this frame, 0 = none
     int ascii = 0;          // its typed character
@@ -74,7 +67,7 @@ inline std::vector<frame> typed(const std::string &text)
         unsigned char u = static_cast<unsigned char>(c);
         s.push_back(press(u >= 'A' && u <= 'Z' ? u + 32 : u, u));  // shifted letters
     }
-    s.push_back(press(K_RETURN));
+    s.push_back(press(KEY_RETURN));
     return s;
 }
 
@@ -136,7 +129,7 @@ inline void queuenext()
     if (next < script.size())
         f = script[next];
     else
-        f = press(K_ESCAPE);
+        f = press(KEY_ESCAPE);
     next++;
     if (f.x >= 0) motion(f.x, f.y);
     if (f.buttons >= 0)
@@ -188,7 +181,7 @@ inline void starteditor()
 inline void clearinput()
 {
     win_checkmessages();
-    for (int k = 0; k < 512; k++) win_keytable[k] = win_keystate[k] = 0;
+    for (int k = 0; k < KEY_TABLESIZE; k++) win_keytable[k] = win_keystate[k] = 0;
     win_asciikey = 0;
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
