@@ -112,7 +112,12 @@ void web_syncfiles()
     });
     if (!pending) return;
     // Storage answers within a few frames; waiting yields to the browser.
-    while (EM_ASM_INT({ return Module['ruxsyncing'] ? 1 : 0; })) emscripten_sleep(5);
+    // Should it never answer, the editor goes on after half a minute with
+    // the files only in memory.
+    for (int waited = 0; waited < 30000; waited += 5) {
+        if (!EM_ASM_INT({ return Module['ruxsyncing'] ? 1 : 0; })) return;
+        emscripten_sleep(5);
+    }
 }
 
 #endif

@@ -199,15 +199,17 @@
     // Keyboard, mouse and page controls
     // -------------------------------------------------------------------------
     // Every key goes to the editor and none to the browser (Tab, F1-F10,
-    // cursor keys, space). Held back this way the browser sends no keypress,
-    // so the character is taken from the key itself.
+    // cursor keys, space), except F11 and F12, which the editor does not use.
+    // Held back this way the browser sends no keypress, so the character is
+    // taken from the key itself.
+    const browserkeys = ['F11', 'F12'];
     canvas.addEventListener('keydown', e => {
         let code = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
         if (e.ctrlKey && /^[a-z]$/i.test(e.key)) code &= 31;
         e.keypressCharCode = code;
-        e.preventDefault();
+        if (!browserkeys.includes(e.key)) e.preventDefault();
     });
-    canvas.addEventListener('keyup', e => e.preventDefault());
+    canvas.addEventListener('keyup', e => { if (!browserkeys.includes(e.key)) e.preventDefault(); });
     canvas.addEventListener('contextmenu', e => e.preventDefault());
     canvas.addEventListener('mousedown', () => canvas.focus());
 
@@ -218,7 +220,12 @@
     });
     $('fullscreen').addEventListener('click', () => {
         (stage.requestFullscreen ? stage.requestFullscreen() : Promise.reject(new Error('not offered')))
-            .then(() => canvas.focus(), e => say('Full screen is not available here (' + e.message + ').'));
+            .then(() => {
+                canvas.focus();
+                // Where the browser allows it, Escape stays the editor's in
+                // full screen (holding it leaves full screen).
+                if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
+            }, e => say('Full screen is not available here (' + e.message + ').'));
     });
     $('upload').addEventListener('change', e => {
         upload([...e.target.files]).finally(() => { e.target.value = ''; canvas.focus(); });

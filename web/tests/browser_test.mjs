@@ -5,7 +5,8 @@
 //      eight files as the native editor does for the same steps;
 //   4. after a reload the saved level loads again (and saves unchanged);
 //   5. uploaded level files load in the editor, and the download of a saved
-//      level is a zip archive of its eight files.
+//      level is a zip archive of its eight files;
+//   6. Tab, the cursor keys and Escape reach the editor (the page ends it).
 //
 // usage: node browser_test.mjs <page dir> <palette file> <golden picture> <e2e dir>
 // The e2e dir holds edit.txt (the steps) and expected/ (the native files).
@@ -228,6 +229,31 @@ try {
     assert.deepEqual(names, EXTENSIONS.map(e => 'trip2.' + e).sort(), 'files in the zip');
     expectlevel(EXTENSIONS.map(e => fs.readFileSync(path.join(down, 'files', 'trip2.' + e))), 'uploaded, saved and downloaded');
     console.log('ok: upload and download round-trip a level');
+
+    // Tab, the cursor keys and Escape: Tab to the map mode, where Left only
+    // scrolls, Tab on round to mode 1, where the cursor keys roll char 1
+    // one pixel right and one line down. Escape then ends the editor.
+    await click(page, 42, 130, 1);
+    await key(page, 'Tab');
+    await key(page, 'ArrowLeft');
+    for (let i = 0; i < 3; i++) await key(page, 'Tab');
+    for (const k of ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown']) await key(page, k);
+    await key(page, 'F10');
+    await clearfield(page);
+    await typed(page, 'keys');
+    await key(page, 'Return');
+    await waitfile(page, 'keys.map', 2025);
+    const rolled = Buffer.from(expected('chr'));
+    const char1 = rolled.subarray(8, 16).map(v => ((v >> 1) | (v << 7)) & 255);
+    for (let i = 0; i < 8; i++) rolled[8 + i] = char1[(i + 7) % 8];
+    const keyed = await storedlevel(page, 'keys');
+    assert.deepEqual(Buffer.from(keyed[EXTENSIONS.indexOf('chr')]), rolled, 'char 1 after the cursor keys');
+    assert.deepEqual(Buffer.from(keyed[EXTENSIONS.indexOf('map')]), expected('map'), 'the map after the cursor keys');
+    // The editor ends within the frame that sees Escape, so no frames follow.
+    await page.keyboard.down('Escape');
+    await page.waitForFunction(() => !document.getElementById('restart').hidden, {timeout: 30000});
+    await page.keyboard.up('Escape');
+    console.log('ok: Tab, the cursor keys and Escape reach the editor');
 
     assert.deepEqual(problems, [], 'the page reported problems');
     console.log('ok: no console errors, no failed requests');
