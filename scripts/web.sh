@@ -25,7 +25,7 @@ if [ ! -x "$gen" ] || [ "$top/editor/data/editordatagen.cpp" -nt "$gen" ]; then
     c++ -std=c++20 -O1 -Wall -Wextra -o "$gen" "$top/editor/data/editordatagen.cpp"
 fi
 
-emcmake cmake -S "$top/web" -B "$build" -DCMAKE_BUILD_TYPE=Release -DEDITORDATAGEN="$gen" >"$build/configure.log" ||
+emcmake cmake -S "$top/web" -B "$build" -DCMAKE_BUILD_TYPE=Release -DEDITORDATAGEN="$gen" >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
