@@ -1,9 +1,9 @@
 // Measures the levelsmith web page in headless Chromium (a measurement, not
 // a test): bytes downloaded, time from navigation to the editor's first
 // frame, frames a second and how busy the page's main thread is while the
-// editor sits idle.
+// editor sits idle, and again while the pointer moves all the time.
 //
-// usage: node measure.mjs <page dir> [seconds idle, default 10]
+// usage: node measure.mjs <page dir> [seconds of each phase, default 10]
 import {address, browser, serve} from './harness.mjs';
 
 const [pagedir, secondsarg] = process.argv.slice(2);
@@ -62,6 +62,25 @@ try {
     const after = await metric();
     const end = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
 
+    // The same with the pointer moving over the screen all the time, so
+    // that every frame is drawn anew and sent to the canvas.
+    await page.evaluate(() => {
+        const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+        let a = 0;
+        window.mover = setInterval(() => {
+            a += 0.05;
+            const x = r.left + r.width * (0.5 + 0.4 * Math.cos(a)), y = r.top + r.height * (0.5 + 0.4 * Math.sin(a));
+            c.dispatchEvent(new MouseEvent('mousemove', {clientX: x, clientY: y, bubbles: true}));
+        }, 5);
+    });
+    const mbefore = await metric();
+    const mstart = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+    await new Promise(r => setTimeout(r, seconds * 1000));
+    const mafter = await metric();
+    const mend = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+    await page.evaluate(() => clearInterval(window.mover));
+    const mwall = (mend.t - mstart.t) / 1000;
+
     const wall = (end.t - start.t) / 1000;
     const fps = (end.frames - start.frames) / wall;
     const busy = (after.TaskDuration - before.TaskDuration) / wall;
@@ -73,6 +92,9 @@ try {
     console.log('frame rate, idle:      ' + fps.toFixed(1) + ' frames a second over ' + wall.toFixed(1) + ' s');
     console.log('main thread busy:      ' + (busy * 100).toFixed(1) + '% (all tasks), ' +
                 (script * 100).toFixed(1) + '% (script), ' + (editor * 100).toFixed(1) + '% (the editor awake)');
+    console.log('frame rate, pointer moving: ' + ((mend.frames - mstart.frames) / mwall).toFixed(1) + ' frames a second, main thread busy ' +
+                ((mafter.TaskDuration - mbefore.TaskDuration) / mwall * 100).toFixed(1) + '% (all tasks), ' +
+                ((mend.awake - mstart.awake) / 1000 / mwall * 100).toFixed(1) + '% (the editor awake)');
 } finally {
     await b.close();
     server.close();
