@@ -8,6 +8,7 @@
 
 #include "rux.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -115,16 +116,29 @@ void savelevel(const char *base)
     }
 }
 
-void loadlevel(const char *base)
+void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles])
 {
     for (fileid f : loadorder) {
-        std::string name = std::string(base) + levelfile::files[f].extension;
+        const std::vector<unsigned char> *b = bytes[f];
         // A missing zone, actor or door file means a level without them; the
         // other groups keep what they hold.
-        if (!readlevelfile(name.c_str(), f) &&
-            (f == levelfile::zonefile || f == levelfile::actorfile || f == levelfile::doorfile))
+        if (b)
+            levelfile::readbytes(editorarrays(), f, b->data(),
+                                 std::min(b->size(), static_cast<size_t>(levelfile::files[f].readlimit)));
+        else if (f == levelfile::zonefile || f == levelfile::actorfile || f == levelfile::doorfile)
             levelfile::setdefaults(editorarrays(), f);
     }
+}
+
+void loadlevel(const char *base)
+{
+    std::vector<unsigned char> bytes[levelfile::numfiles];
+    const std::vector<unsigned char> *found[levelfile::numfiles];
+    for (int f = 0; f < levelfile::numfiles; f++) {
+        std::string name = std::string(base) + levelfile::files[f].extension;
+        found[f] = readstart(name.c_str(), levelfile::files[f].readlimit, bytes[f]) ? &bytes[f] : nullptr;
+    }
+    loadlevelbytes(found);
     renderall();
 }
 
@@ -164,12 +178,19 @@ int savecharfile(const char *name, int first, int count)
                                                       chardata + (first + count) * 8));
 }
 
+void placechars(const unsigned char *data, size_t size, int at)
+{
+    at = clampchar(at);
+    size_t room = static_cast<size_t>(NUMCHARS - at) * 8;
+    if (size > 0) std::memcpy(chardata + at * 8, data, std::min(size, room));
+}
+
 int loadcharfile(const char *name, int at)
 {
     at = clampchar(at);
-    openedfile f;
-    if (!openread(f, name)) return 0;
-    readupto(f, chardata + at * 8, (NUMCHARS - at) * 8);
+    std::vector<unsigned char> bytes;
+    if (!readstart(name, (NUMCHARS - at) * 8, bytes)) return 0;
+    placechars(bytes.data(), bytes.size(), at);
     renderall();
     return 1;
 }

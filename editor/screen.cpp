@@ -102,6 +102,13 @@ void pollinput()
     mousebuttons = mou_getbuttons();
 }
 
+void idleafterframe(int blink)
+{
+    // The blinking markers show while blinkcounter is 15 or less: they turn
+    // when it next reaches 16 or wraps to 0.
+    win_setidleframes(blink ? 16 - (blinkcounter & 15) : WIN_IDLEUNTILINPUT);
+}
+
 void frameinput(int blink)
 {
     int frames = win_waitframe(70);
@@ -139,6 +146,9 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
         }
         gfx_showscreen();
         int r = inputtext(buffers[active], limits[active]);
+        // A typed character shows only in the next frame; until something
+        // is typed the prompt stays as it is.
+        if (keyascii == 0) win_setidleframes(WIN_IDLEUNTILINPUT);
         if (r < 0) return 0;
         if (r > 0) {
             if (++active == fields) return 1;

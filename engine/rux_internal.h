@@ -46,13 +46,13 @@ int web_keysym(int sym);
 int web_keychar(int sym, int unicode);
 unsigned web_videoflags();
 void web_sleep(uint32_t ms);
-void web_endframe(bool slept);
+void web_endframe(int frames);
 void web_syncfiles();
 #else
 inline int web_keysym(int sym) { return sym; }
 inline int web_keychar(int, int unicode) { return unicode; }
 inline unsigned web_videoflags() { return 0; }
-inline void web_endframe(bool) {}
+inline void web_endframe(int) {}
 inline void web_syncfiles() {}
 #endif
 

@@ -77,22 +77,35 @@ unsigned web_videoflags()
 // [SECTION] Frames
 //-----------------------------------------------------------------------------
 
-// The page may watch the frame loop: Module.ruxsleep(true) is called when
-// the program starts to wait and Module.ruxsleep(false) when it runs again;
-// Module.ruxframes counts the frames the program has waited for.
+// The page may watch the frame loop. Module.ruxsleep(true) is called when
+// the program starts to wait and Module.ruxsleep(false) when it runs again.
+// At the end of every wait Module.ruxframes counts one more wait,
+// Module.ruxperiods adds the frame periods it let pass, and
+// Module.ruxframe(waits), when present, is called: the program has taken in
+// every event that arrived before, and the canvas shows the frame drawn
+// after the previous wait.
+static bool web_yielded = false;   // the page had control since the last wait ended
+
 void web_sleep(uint32_t ms)
 {
     EM_ASM({ if (Module['ruxsleep']) Module['ruxsleep'](true); });
     emscripten_sleep(ms);
     EM_ASM({ if (Module['ruxsleep']) Module['ruxsleep'](false); });
+    web_yielded = true;
 }
 
-// A frame whose wait found its time already past has not yet let the page
-// draw or take in events: it yields once before the program goes on.
-void web_endframe(bool slept)
+// A wait that found its frame already due has not let the page draw or
+// deliver events: it yields once before the program goes on. Events that
+// arrive in that yield belong to the next wait, so the count goes first.
+void web_endframe(int frames)
 {
-    if (!slept) web_sleep(0);
-    EM_ASM({ Module['ruxframes'] = (Module['ruxframes'] || 0) + 1; });
+    EM_ASM({
+        Module['ruxframes'] = (Module['ruxframes'] || 0) + 1;
+        Module['ruxperiods'] = (Module['ruxperiods'] || 0) + $0;
+        if (Module['ruxframe']) Module['ruxframe'](Module['ruxframes']);
+    }, frames);
+    if (!web_yielded) web_sleep(0);
+    web_yielded = false;
 }
 
 //-----------------------------------------------------------------------------

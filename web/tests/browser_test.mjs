@@ -15,7 +15,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {address, browser, serve, waitframes} from './harness.mjs';
+import {address, browser, serve, settle, watchinput} from './harness.mjs';
 
 const [pagedir, palettefile, goldenfile, e2edir] = process.argv.slice(2);
 if (!e2edir) {
@@ -32,16 +32,14 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'levelsmith-web-'));
 // X key names of edit.txt as the browser names them.
 const KEYNAMES = {Return: 'Enter', BackSpace: 'Backspace'};
 
-// Every press is held for a few frames, as a person would: a key pressed
-// and released within one frame is never seen as a key code.
-const HOLD = 3;
-
+// Every press and release reaches the editor in a frame of its own: a key
+// pressed and released within one frame would never be seen as a key code.
 async function key(page, name) {
     const k = KEYNAMES[name] || name;
     await page.keyboard.down(k);
-    await waitframes(page, HOLD);
+    await settle(page);
     await page.keyboard.up(k);
-    await waitframes(page, HOLD);
+    await settle(page);
 }
 
 async function typed(page, text) {
@@ -52,16 +50,16 @@ async function typed(page, text) {
 async function moveto(page, x, y) {
     const box = await (await page.$('#screen')).boundingBox();
     await page.mouse.move(box.x + x * 2 + 1, box.y + y * 2 + 1);
-    await waitframes(page, HOLD);
+    await settle(page);
 }
 
 async function click(page, x, y, b) {
     await moveto(page, x, y);
     const button = b === 3 ? 'right' : b === 2 ? 'middle' : 'left';
     await page.mouse.down({button});
-    await waitframes(page, HOLD);
+    await settle(page);
     await page.mouse.up({button});
-    await waitframes(page, HOLD);
+    await settle(page);
 }
 
 // Waits until the editor has saved the file with this size and the page has
@@ -110,12 +108,12 @@ function expectlevel(files, what) {
 // ---------------------------------------------------------------------------
 // Loading and the first frame
 // ---------------------------------------------------------------------------
-// The canvas at the end of the editor's first frame, captured as the editor
-// begins to wait for its second.
+// The canvas as it shows the editor's first frame, captured when the wait
+// after that frame ends. Also notes the input events for settle().
 function capturefirstframe() {
     window.Module = {
-        ruxsleep(waiting) {
-            if (!waiting || this.ruxframes !== 1 || window.firstframe) return;
+        ruxframe(waits) {
+            if (waits !== 2 || window.firstframe) return;
             const c = document.getElementById('screen');
             window.firstframe = {w: c.width, h: c.height,
                                  rgba: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data)};
@@ -130,6 +128,7 @@ async function open(b, url, problems) {
     page.on('requestfailed', r => problems.push('request failed: ' + r.url()));
     page.on('response', r => { if (r.status() >= 400) problems.push('HTTP ' + r.status() + ': ' + r.url()); });
     await page.evaluateOnNewDocument(capturefirstframe);
+    await page.evaluateOnNewDocument(watchinput);
     await page.goto(url);
     await page.waitForFunction(() => window.firstframe, {timeout: 30000});
     return page;
@@ -221,7 +220,7 @@ try {
     await page.click('#download');
     const zip = path.join(down, 'trip2.zip');
     await page.waitForFunction(() => /Downloading/.test(document.getElementById('status').textContent));
-    for (let i = 0; i < 300 && !fs.existsSync(zip); i++) await waitframes(page, 1);
+    for (let i = 0; i < 300 && !fs.existsSync(zip); i++) await new Promise(r => setTimeout(r, 50));
     assert.ok(fs.existsSync(zip), 'the download trip2.zip did not arrive');
     // Python's zipfile checks every CRC while it extracts.
     execFileSync('python3', ['-m', 'zipfile', '-e', zip, path.join(down, 'files')]);

@@ -1,6 +1,6 @@
 // Shared parts of the web page's browser test and measuring script: a static
-// server for the built page, headless Chromium, and the editor's frame
-// counter as the clock that input steps wait on.
+// server for the built page, headless Chromium, and the editor's count of
+// finished waits as the clock that input steps wait on.
 import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -51,13 +51,17 @@ export async function browser() {
     return b;
 }
 
-// Frames the editor has waited for so far.
-export async function frames(page) {
-    return page.evaluate(() => (window.Module && Module.ruxframes) || 0);
+// Runs in the page before its own script: notes, at every input event, how
+// many waits the editor has finished (Module.ruxframes).
+export function watchinput() {
+    const note = () => { window.lastinput = (window.Module && window.Module.ruxframes) || 0; };
+    for (const t of ['keydown', 'keyup', 'mousedown', 'mouseup', 'mousemove']) window.addEventListener(t, note, true);
 }
 
-// Waits until the editor has run n more frames.
-export async function waitframes(page, n) {
-    const target = (await frames(page)) + n;
-    await page.waitForFunction(t => Module.ruxframes >= t, {polling: 'raf', timeout: 30000}, target);
+// Waits until the editor has taken in every input event given so far: a
+// wait has ended since the last one arrived. The next event then comes in a
+// later frame, after the editor has handled this one.
+export async function settle(page) {
+    await page.waitForFunction(() => (Module.ruxframes || 0) > (window.lastinput ?? -1),
+        {polling: 'raf', timeout: 30000});
 }

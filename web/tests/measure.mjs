@@ -22,13 +22,21 @@ function watchframes() {
             const now = performance.now();
             if (waiting) {
                 if (w.since) w.awake += now - w.since;
-                if (!w.first && this.ruxframes === 1) w.first = now;
             } else {
                 w.since = now;
             }
         },
+        // The first wait has ended: the editor draws its first frame now
+        // (well under a millisecond).
+        ruxframe(waits) {
+            if (waits === 1) w.first = performance.now();
+        },
     };
 }
+
+// Frames drawn, frame periods passed, the editor's awake time, the clock.
+const sample = page => page.evaluate(() => ({frames: Module.ruxframes, periods: Module.ruxperiods,
+                                            awake: window.watch.awake, t: performance.now()}));
 
 const server = await serve(pagedir);
 const b = await browser();
@@ -57,10 +65,10 @@ try {
         return Object.fromEntries(m.map(e => [e.name, e.value]));
     };
     const before = await metric();
-    const start = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+    const start = await sample(page);
     await new Promise(r => setTimeout(r, seconds * 1000));
     const after = await metric();
-    const end = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+    const end = await sample(page);
 
     // The same with the pointer moving over the screen all the time, so
     // that every frame is drawn anew and sent to the canvas.
@@ -74,27 +82,30 @@ try {
         }, 5);
     });
     const mbefore = await metric();
-    const mstart = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+    const mstart = await sample(page);
     await new Promise(r => setTimeout(r, seconds * 1000));
     const mafter = await metric();
-    const mend = await page.evaluate(() => ({frames: Module.ruxframes, awake: window.watch.awake, t: performance.now()}));
+    const mend = await sample(page);
     await page.evaluate(() => clearInterval(window.mover));
     const mwall = (mend.t - mstart.t) / 1000;
 
     const wall = (end.t - start.t) / 1000;
-    const fps = (end.frames - start.frames) / wall;
     const busy = (after.TaskDuration - before.TaskDuration) / wall;
     const script = (after.ScriptDuration - before.ScriptDuration) / wall;
     const editor = (end.awake - start.awake) / 1000 / wall;
-    console.log('downloaded:            ' + bytes + ' bytes (' + (bytes / 1048576).toFixed(2) + ' MB) in ' + files.length + ' files');
+    const mbusy = (mafter.TaskDuration - mbefore.TaskDuration) / mwall;
+    const meditor = (mend.awake - mstart.awake) / 1000 / mwall;
+    const rate = (a, b, w) => ((b - a) / w).toFixed(1);
+    const pct = v => (v * 100).toFixed(1) + '%';
+    console.log('downloaded:    ' + bytes + ' bytes (' + (bytes / 1048576).toFixed(2) + ' MB) in ' + files.length + ' files');
     for (const f of files.sort()) console.log('    ' + f);
-    console.log('first frame:           ' + first.toFixed(0) + ' ms after navigation');
-    console.log('frame rate, idle:      ' + fps.toFixed(1) + ' frames a second over ' + wall.toFixed(1) + ' s');
-    console.log('main thread busy:      ' + (busy * 100).toFixed(1) + '% (all tasks), ' +
-                (script * 100).toFixed(1) + '% (script), ' + (editor * 100).toFixed(1) + '% (the editor awake)');
-    console.log('frame rate, pointer moving: ' + ((mend.frames - mstart.frames) / mwall).toFixed(1) + ' frames a second, main thread busy ' +
-                ((mafter.TaskDuration - mbefore.TaskDuration) / mwall * 100).toFixed(1) + '% (all tasks), ' +
-                ((mend.awake - mstart.awake) / 1000 / mwall * 100).toFixed(1) + '% (the editor awake)');
+    console.log('first frame:   ' + first.toFixed(0) + ' ms after navigation');
+    console.log('idle, ' + wall.toFixed(1) + ' s:   frame clock ' + rate(start.periods, end.periods, wall) + ' frames a second, ' +
+                rate(start.frames, end.frames, wall) + ' frames drawn a second; main thread busy ' + pct(busy) +
+                ' (all tasks), ' + pct(script) + ' (script), ' + pct(editor) + ' (the editor awake)');
+    console.log('pointer moving, ' + mwall.toFixed(1) + ' s: frame clock ' + rate(mstart.periods, mend.periods, mwall) +
+                ' frames a second, ' + rate(mstart.frames, mend.frames, mwall) + ' frames drawn a second; main thread busy ' +
+                pct(mbusy) + ' (all tasks), ' + pct(meditor) + ' (the editor awake)');
 } finally {
     await b.close();
     server.close();
