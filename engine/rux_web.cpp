@@ -1,14 +1,18 @@
 // rux_web: what differs when the engine runs in a web browser (built with
-// Emscripten). Natively every function here is a no-op or passes its
-// argument through (see rux_internal.h), so the rest of the engine keeps one
+// Emscripten). Natively this file is empty and rux_internal.h makes every
+// function a no-op or a pass-through, so the rest of the engine keeps one
 // code path.
 //
-// The browser differs in three ways:
+// The browser differs in four ways:
 //   - its SDL layer reports keys as browser codes (scan code | 1024 for keys
 //     without a character), not as SDL 1.2 key symbols;
+//   - its SDL layer makes an 8-bit screen only when asked in its own way;
 //   - the page only draws the canvas and delivers events while the program
 //     waits, so every frame must hand control back at least once;
 //   - files live in memory until they are copied to the browser's storage.
+// (Its SDL layer also cannot peek at the event queue; rux_win asks it
+// differently there. Alt+Return does not toggle full screen: the page has a
+// button for that.)
 #include "rux_internal.h"
 
 #ifdef __EMSCRIPTEN__
