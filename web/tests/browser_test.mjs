@@ -1,6 +1,7 @@
 // The levelsmith web page in headless Chromium:
 //   1. the page loads without a console error or a failed request;
-//   2. the editor's first frame equals the native editor's golden screen;
+//   2. the editor's first frame equals the native editor's golden screen,
+//      and it works in the stored folder with the demo level and names.txt;
 //   3. the end-to-end edit (keys, typed name, mouse clicks) saves the same
 //      eight files as the native editor does for the same steps;
 //   4. after a reload the saved level loads again (and saves unchanged);
@@ -172,6 +173,20 @@ try {
     let page = await open(b, url, problems);
     expectgolden(await page.evaluate(() => window.firstframe));
     console.log('ok: the first frame equals the golden screen');
+
+    // The editor works in the stored folder, which starts with the demo
+    // level and names.txt.
+    const seeded = await page.evaluate(() => ({
+        cwd: Module.FS.cwd(),
+        files: Object.fromEntries(Module.FS.readdir('/levels').filter(n => n[0] !== '.')
+            .map(n => [n, Array.from(Module.FS.readFile('/levels/' + n))])),
+    }));
+    assert.equal(seeded.cwd, '/levels');
+    const samples = fs.readdirSync(path.join(pagedir, 'sample')).sort();
+    assert.deepEqual(Object.keys(seeded.files).sort(), samples, 'files of a first visit');
+    for (const n of samples)
+        assert.deepEqual(Buffer.from(seeded.files[n]), fs.readFileSync(path.join(pagedir, 'sample', n)), n);
+    console.log('ok: the demo level and names.txt are there on a first visit');
 
     await play(page, fs.readFileSync(path.join(e2edir, 'edit.txt'), 'utf8'));
     expectlevel(await storedlevel(page, 'e2e'), 'saved in the browser');
