@@ -27,6 +27,7 @@
             if (!r.ok) throw new Error('sample/' + name + ': ' + r.status);
             return r.arrayBuffer();
         }).then(b => [name, new Uint8Array(b)])));
+    samples.catch(() => {});   // reported where they are used
 
     const fs = () => Module.FS;
     const exists = path => fs().analyzePath(path).exists;
@@ -38,13 +39,18 @@
         return storing;
     }
 
+    let storagewarning = '';
+
     function startstorage() {
         const FS = fs();
         FS.mkdir(LEVELDIR);
         FS.mount(FS.filesystems.IDBFS, {}, LEVELDIR);
         Module.addRunDependency('levels');
         FS.syncfs(true, async err => {
-            if (err) say('This browser does not let the page keep files: saves last until the page is closed.');
+            if (err) {
+                storagewarning = 'This browser does not let the page keep files: saves last until the page is closed.';
+                say(storagewarning);
+            }
             try {
                 let added = 0;
                 for (const [name, bytes] of await samples) {
@@ -54,7 +60,8 @@
                 }
                 if (added && !err) await store();
             } catch (e) {
-                say('The demo level could not be fetched (' + e.message + ').');
+                storagewarning = 'The demo level could not be fetched (' + e.message + ').';
+                say(storagewarning);
             }
             FS.chdir(LEVELDIR);
             listlevels();
@@ -243,7 +250,7 @@
         preRun: [startstorage],
         ruxsync: saved,
         onRuntimeInitialized() {
-            say('Ready. F9 and the name demo load the demo level.');
+            say(storagewarning || 'Ready. F9 and the name demo load the demo level.');
             canvas.focus();
         },
         onExit() {
