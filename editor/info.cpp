@@ -38,7 +38,9 @@ static void drawmapinfo()
     printline(80, 175);
     formattext("BLOCK %03d", blocknum);
     printline(200, 175);
-    drawblockimage(288, 160, blocknum);
+    printtext(modename(2), 0, 185, 0);
+    printtext("H: HELP", 80, 185, 0);
+    drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
 }
 
 // ---------------------------------------------------------------------------
@@ -73,6 +75,7 @@ static void drawzoneinfo()
     printline(80, 175);
     formattext("MUSIC %02d-%01d", zonemusic[z] >> 3, zonemusic[z] & 7);
     printline(80, 185);
+    printtext(modename(4), 0, 185, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -149,6 +152,7 @@ static void drawactorinfo()
     printline(240, 175);
     formattext("DOORS  %d", doors);
     printline(240, 185);
+    printtext(modename(3), 120, 185, 0);
     drawselectedactor();
 }
 

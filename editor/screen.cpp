@@ -15,15 +15,16 @@ enum { FONTSLOT = 1 };
 // ---------------------------------------------------------------------------
 // Glyph pixels are 0 (shadow) and 16 (letter); the tables run to 255 so that
 // any pixel value maps to itself.
-unsigned char textcolortables[2][256];
+unsigned char textcolortables[3][256];
 
 static bool tablesready = false;
 
 static void maketables()
 {
-    for (int t = 0; t < 2; t++)
+    for (int t = 0; t < 3; t++)
         for (int p = 0; p < 256; p++) textcolortables[t][p] = static_cast<unsigned char>(p);
     textcolortables[1][0] = 12;  // grey shadow for the highlighted text
+    textcolortables[2][16] = 7;  // yellow letters for the keys of the help pages
     tablesready = true;
 }
 
@@ -49,7 +50,7 @@ static unsigned glyphid(unsigned char c)
 void printtext(const char *text, int x, int y, int table)
 {
     if (!tablesready) maketables();
-    const unsigned char *colours = textcolortables[table ? 1 : 0];
+    const unsigned char *colours = textcolortables[table >= 0 && table <= 2 ? table : 0];
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
         unsigned id = glyphid(*p);
         if (!id) continue;
@@ -100,7 +101,11 @@ void pollinput()
     mou_getpos(&mousex, &mousey);
     prevmousebuttons = mousebuttons;
     mousebuttons = mou_getbuttons();
+    mousewheel = mou_getwheel();
 }
+
+int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
+int ctrlheld() { return win_keystate[KEY_LCTRL] || win_keystate[KEY_RCTRL]; }
 
 void idleafterframe(int blink)
 {

@@ -7,7 +7,9 @@
 //   4. after a reload the saved level loads again (and saves unchanged);
 //   5. uploaded level files load in the editor, and the download of a saved
 //      level is a zip archive of its eight files;
-//   6. Tab, the cursor keys and Escape reach the editor (the page ends it).
+//   6. Tab, the cursor keys and Escape reach the editor (the page ends it);
+//   7. the map-building steps of tests/e2e/buildlevel.sh (Shift, Ctrl,
+//      Space, Delete, the block chooser) save the same map as natively.
 //
 // usage: node browser_test.mjs <page dir> <palette file> <golden picture> <e2e dir>
 // The e2e dir holds edit.txt (the steps) and expected/ (the native files).
@@ -89,6 +91,54 @@ async function play(page, steps) {
 // A prompt field offers the last level name: clear it before typing.
 async function clearfield(page) {
     for (let i = 0; i < 12; i++) await key(page, 'BackSpace');
+}
+
+// The steps of tests/e2e/buildlevel.sh, which the native editor plays.
+async function buildlevel(page) {
+    const hold = async (k, work) => {
+        await page.keyboard.down(k);
+        await settle(page);
+        await work();
+        await page.keyboard.up(k);
+        await settle(page);
+    };
+    const selectcells = (x1, y1, x2, y2) => hold('Shift', async () => {
+        await moveto(page, x1, y1);
+        await page.mouse.down();
+        await settle(page);
+        await moveto(page, x2, y2);
+        await page.mouse.up();
+        await settle(page);
+    });
+    await moveto(page, 160, 100);
+    await click(page, 42, 130, 1);
+    for (let b = 1; b <= 3; b++) {
+        await key(page, 'x');
+        await click(page, 172, 2, 1);
+    }
+    await key(page, 'F5');
+    await key(page, 'b');
+    for (const [x, y] of [[80, 16], [16, 16], [48, 16], [48, 48]]) await click(page, x, y, 1);
+    await hold(' ', () => click(page, 112, 16, 1));
+    await click(page, 16, 48, 1);
+    await key(page, 'b');
+    await key(page, 'Escape');
+    await selectcells(16, 16, 48, 48);
+    await hold('Control', () => key(page, 'c'));
+    await hold('Control', () => key(page, 'v'));
+    await click(page, 144, 80, 1);
+    await key(page, 'Escape');
+    await selectcells(16, 112, 80, 144);
+    await key(page, 'f');
+    await selectcells(80, 144, 80, 144);
+    await key(page, 'Delete');
+    await key(page, 'b');
+    await click(page, 48, 16, 1);
+    await moveto(page, 240, 48);
+    await key(page, 'l');
+    await key(page, 'F2');
+    await typed(page, 'build.map');
+    await key(page, 'Return');
 }
 
 // The eight files of a level as the page stores them.
@@ -268,6 +318,18 @@ try {
     await page.waitForFunction(() => !document.getElementById('restart').hidden, {timeout: 30000});
     await page.keyboard.up('Escape');
     console.log('ok: Tab, the cursor keys and Escape reach the editor');
+
+    // The map-building tools on a fresh start: the steps of
+    // tests/e2e/buildlevel.sh (Space held, Shift+drag selections, Ctrl+C and
+    // Ctrl+V, Delete, the block chooser, F2), and the same map file.
+    await page.click('#restart');
+    await page.waitForFunction(() => window.firstframe, {timeout: 30000});
+    await buildlevel(page);
+    await waitfile(page, 'build.map', fs.statSync(path.join(e2edir, 'expected-build', 'build.map')).size);
+    const built = await page.evaluate(() => Array.from(Module.FS.readFile('/levels/build.map')));
+    assert.deepEqual(Buffer.from(built), fs.readFileSync(path.join(e2edir, 'expected-build', 'build.map')),
+        'the map built with the chooser, stamp and fills');
+    console.log('ok: Shift, Ctrl, Space, Delete and the block chooser build the same map as natively');
 
     assert.deepEqual(problems, [], 'the page reported problems');
     console.log('ok: no console errors, no failed requests');
