@@ -331,6 +331,23 @@ try {
         'the map built with the chooser, stamp and fills');
     console.log('ok: Shift, Ctrl, Space, Delete and the block chooser build the same map as natively');
 
+    // Two wheel notches down step the map mode's block from 1 to 3.
+    await moveto(page, 16, 16);
+    for (let i = 0; i < 2; i++) {
+        await page.mouse.wheel({deltaY: 100});
+        await settle(page);
+    }
+    await click(page, 16, 16, 1);
+    await key(page, 'F2');
+    await typed(page, 'wheel.map');
+    await key(page, 'Return');
+    await waitfile(page, 'wheel.map', built.length);
+    const wheeled = Buffer.from(built);
+    wheeled[5] = 3;     // cell (0, 0), after the map's 5-byte header
+    assert.deepEqual(Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile('/levels/wheel.map')))),
+        wheeled, 'the map after the wheel');
+    console.log('ok: the mouse wheel steps the block');
+
     assert.deepEqual(problems, [], 'the page reported problems');
     console.log('ok: no console errors, no failed requests');
 } catch (e) {

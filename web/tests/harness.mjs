@@ -55,7 +55,7 @@ export async function browser() {
 // many waits the editor has finished (Module.ruxframes).
 export function watchinput() {
     const note = () => { window.lastinput = (window.Module && window.Module.ruxframes) || 0; };
-    for (const t of ['keydown', 'keyup', 'mousedown', 'mouseup', 'mousemove']) window.addEventListener(t, note, true);
+    for (const t of ['keydown', 'keyup', 'mousedown', 'mouseup', 'mousemove', 'wheel']) window.addEventListener(t, note, true);
 }
 
 // Waits until the editor has taken in every input event given so far: a
