@@ -9,7 +9,8 @@
 //      level is a zip archive of its eight files;
 //   6. Tab, the cursor keys and Escape reach the editor (the page ends it);
 //   7. the map-building steps of tests/e2e/buildlevel.sh (Shift, Ctrl,
-//      Space, Delete, the block chooser) save the same map as natively.
+//      Space, Delete, the block chooser) save the same map as natively, and
+//      the mouse wheel steps the block.
 //
 // usage: node browser_test.mjs <page dir> <palette file> <golden picture> <e2e dir>
 // The e2e dir holds edit.txt (the steps) and expected/ (the native files).
