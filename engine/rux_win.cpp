@@ -56,7 +56,11 @@ static uint32_t win_prevticks = 0;
 static uint64_t win_remainder = 0;
 
 static uint32_t win_realticks() { return SDL_GetTicks(); }
+#ifdef __EMSCRIPTEN__
+static void win_realdelay(uint32_t ms) { web_sleep(ms); }
+#else
 static void win_realdelay(uint32_t ms) { SDL_Delay(ms); }
+#endif
 static uint32_t (*win_getticks)() = win_realticks;
 static void (*win_delay)(uint32_t) = win_realdelay;
 
@@ -133,15 +137,18 @@ static int win_buttonbit(int button)
 
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
-    int k = key.keysym.sym & (KEY_TABLESIZE - 1);
-    win_asciikey = (unsigned char)(key.keysym.unicode & 0xff);
-    win_virtualkey = key.keysym.sym;
+    int sym = web_keysym(key.keysym.sym);
+    int k = sym & (KEY_TABLESIZE - 1);
+    win_asciikey = (unsigned char)(web_keychar(key.keysym.sym, key.keysym.unicode) & 0xff);
+    win_virtualkey = sym;
     win_keytable[k] = 1;
     win_keystate[k] = 1;
+#ifndef __EMSCRIPTEN__  // a page cannot take the screen from a key; it has a button for that
     if (k == KEY_RETURN && (win_keystate[KEY_LALT] || win_keystate[KEY_RALT])) {
         win_fullscreen = !win_fullscreen;
         win_screenrequests |= WIN_REOPENSCREEN;
     }
+#endif
 }
 
 static void win_handleevent(const SDL_Event &ev)
@@ -151,8 +158,8 @@ static void win_handleevent(const SDL_Event &ev)
         win_keydown(ev.key);
         break;
     case SDL_KEYUP:
-        win_keytable[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
-        win_keystate[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
+        win_keytable[web_keysym(ev.key.keysym.sym) & (KEY_TABLESIZE - 1)] = 0;
+        win_keystate[web_keysym(ev.key.keysym.sym) & (KEY_TABLESIZE - 1)] = 0;
         break;
     case SDL_MOUSEMOTION:
         win_mousexpos = ev.motion.x;
@@ -260,9 +267,13 @@ static bool win_inputheld()
 static bool win_eventwaiting()
 {
     if (!win_started) return false;
+#ifdef __EMSCRIPTEN__
+    return SDL_PollEvent(nullptr) > 0;  // the browser's SDL cannot peek; this leaves the event queued
+#else
     SDL_Event ev;
     SDL_PumpEvents();
     return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+#endif
 }
 
 // How an idle sleep ended.
@@ -363,7 +374,9 @@ int win_waitframe(int rate)
     }
     if (!fresh) input |= win_takein() > 0;
     win_lasthadinput = input;
-    return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+    int passed = frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+    web_endframe(passed);
+    return passed;
 }
 
 void win_setidleframes(int frames)
