@@ -6,6 +6,8 @@
 // its buffers.
 #include "level.h"
 
+#include "rux.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -219,7 +221,10 @@ static int asklevelname(const char *caption, char *name)
 void saveall()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (asklevelname("SAVE ALL LEVELDATA:", name)) savelevel(name);
+    if (asklevelname("SAVE ALL LEVELDATA:", name)) {
+        savelevel(name);
+        io_syncfiles();
+    }
 }
 
 void loadall()
@@ -231,7 +236,10 @@ void loadall()
 void savemap()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("SAVE MAPFILE:", name)) savemapfile(name);
+    if (askname("SAVE MAPFILE:", name)) {
+        savemapfile(name);
+        io_syncfiles();
+    }
 }
 
 void loadmap()
@@ -243,7 +251,10 @@ void loadmap()
 void saveblocks()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("SAVE BLOCKFILE:", name)) saveblockfile(name);
+    if (askname("SAVE BLOCKFILE:", name)) {
+        saveblockfile(name);
+        io_syncfiles();
+    }
 }
 
 void loadblocks()
@@ -258,8 +269,10 @@ void savechars()
     const char *captions[3] = {"SAVE CHARFILE:", "SAVE FROM CHARNUM:", "SAVE HOW MANY:"};
     char *const buffers[3] = {name, first, count};
     const int limits[3] = {NAMEFIELDBYTES, NUMBERFIELDBYTES, NUMBERFIELDBYTES};
-    if (textprompt(3, captions, buffers, limits))
+    if (textprompt(3, captions, buffers, limits)) {
         savecharfile(name, readnumber(first), readnumber(count));
+        io_syncfiles();
+    }
 }
 
 void loadchars()

@@ -1,6 +1,13 @@
 // rux_win: starts the window system, turns its events into the global input
-// tables that the keyboard, mouse and joystick modules read, toggles full
-// screen on Alt+Return and paces a program's frame loop.
+// tables that the keyboard, mouse and joystick modules read, and paces a
+// program's frame loop.
+//
+// This module owns every input table: keys, mouse, joystick values and the
+// open joystick devices; rux_kbd, rux_mou and rux_joy have no state of their
+// own. It only records what the events ask of the screen (Alt+Return flips
+// win_fullscreen, an expose asks for a repaint) and hands that to the
+// graphics core's handler once the pending events are taken in: the window
+// module never touches the screen itself.
 //
 // Everything runs in the caller's thread: events are only taken in when
 // win_checkmessages or win_waitframe runs. A program that declares idle
@@ -9,9 +16,10 @@
 #include "rux_internal.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
+// On X11 an idle wait sleeps on the display connection itself.
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
 #include <poll.h>
 #endif
 
@@ -35,8 +43,12 @@ int win_quitted = 0;
 int win_mousemode = MOUSE_WINDOWED;
 short joyx[JOY_MAXSTICKS], joyy[JOY_MAXSTICKS];
 int joybuttons[JOY_MAXSTICKS];
+SDL_Joystick *joy[JOY_MAXSTICKS];
+void (*win_screenhandler)(int requests) = nullptr;
 
 static bool win_started = false;
+static int win_screenrequests = 0;   // recorded by the events of one win_checkmessages
+static int win_screenfull = 0;       // the screen opened last is full screen
 
 // Frame pacing: tick count of the previous measurement and the carried
 // remainder, both in the units below (tenths of a millisecond for the rest).
@@ -44,7 +56,11 @@ static uint32_t win_prevticks = 0;
 static uint64_t win_remainder = 0;
 
 static uint32_t win_realticks() { return SDL_GetTicks(); }
+#ifdef __EMSCRIPTEN__
+static void win_realdelay(uint32_t ms) { web_sleep(ms); }
+#else
 static void win_realdelay(uint32_t ms) { SDL_Delay(ms); }
+#endif
 static uint32_t (*win_getticks)() = win_realticks;
 static void (*win_delay)(uint32_t) = win_realdelay;
 
@@ -121,15 +137,18 @@ static int win_buttonbit(int button)
 
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
-    int k = key.keysym.sym & (KEY_TABLESIZE - 1);
-    win_asciikey = (unsigned char)(key.keysym.unicode & 0xff);
-    win_virtualkey = key.keysym.sym;
+    int sym = web_keysym(key.keysym.sym);
+    int k = sym & (KEY_TABLESIZE - 1);
+    win_asciikey = (unsigned char)(web_keychar(key.keysym.sym, key.keysym.unicode) & 0xff);
+    win_virtualkey = sym;
     win_keytable[k] = 1;
     win_keystate[k] = 1;
+#ifndef __EMSCRIPTEN__  // a page cannot take the screen from a key; it has a button for that
     if (k == KEY_RETURN && (win_keystate[KEY_LALT] || win_keystate[KEY_RALT])) {
         win_fullscreen = !win_fullscreen;
-        gfx_reinit();
+        win_screenrequests |= WIN_REOPENSCREEN;
     }
+#endif
 }
 
 static void win_handleevent(const SDL_Event &ev)
@@ -139,8 +158,8 @@ static void win_handleevent(const SDL_Event &ev)
         win_keydown(ev.key);
         break;
     case SDL_KEYUP:
-        win_keytable[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
-        win_keystate[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
+        win_keytable[web_keysym(ev.key.keysym.sym) & (KEY_TABLESIZE - 1)] = 0;
+        win_keystate[web_keysym(ev.key.keysym.sym) & (KEY_TABLESIZE - 1)] = 0;
         break;
     case SDL_MOUSEMOTION:
         win_mousexpos = ev.motion.x;
@@ -177,7 +196,7 @@ static void win_handleevent(const SDL_Event &ev)
         break;
     case SDL_VIDEORESIZE:
     case SDL_VIDEOEXPOSE:
-        gfx_exposescreen();
+        win_screenrequests |= WIN_REPAINTSCREEN;
         break;
     default:
         break;
@@ -213,7 +232,8 @@ static bool win_lasthadinput = false;
 // pieces with the events taken in between.
 enum { WIN_LONGESTSLEEPMS = 1000 };
 
-// Takes in every pending event; returns how many there were.
+// Takes in every pending event, then hands what they asked of the screen to
+// the graphics core, once; returns how many events there were.
 static int win_takein()
 {
     if (!win_started) return 0;
@@ -224,6 +244,9 @@ static int win_takein()
         win_handleevent(ev);
         n++;
     }
+    int requests = win_screenrequests;
+    win_screenrequests = 0;
+    if (requests && win_screenhandler) win_screenhandler(requests);
     return n;
 }
 
@@ -244,9 +267,13 @@ static bool win_inputheld()
 static bool win_eventwaiting()
 {
     if (!win_started) return false;
+#ifdef __EMSCRIPTEN__
+    return SDL_PollEvent(nullptr) > 0;  // the browser's SDL cannot peek; this leaves the event queued
+#else
     SDL_Event ev;
     SDL_PumpEvents();
     return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+#endif
 }
 
 // How an idle sleep ended.
@@ -347,7 +374,9 @@ int win_waitframe(int rate)
     }
     if (!fresh) input |= win_takein() > 0;
     win_lasthadinput = input;
-    return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+    int passed = frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+    web_endframe(passed);
+    return passed;
 }
 
 void win_setidleframes(int frames)
@@ -375,6 +404,12 @@ void win_setmousemode(int mode)
     win_mousemode = mode;
     if (!win_started) return;
     if (mode == MOUSE_SHOWN) SDL_ShowCursor(1);
-    else if (mode == MOUSE_WINDOWED) SDL_ShowCursor(gfx_fullscreen ? 0 : 1);
+    else if (mode == MOUSE_WINDOWED) SDL_ShowCursor(win_screenfull ? 0 : 1);
     else if (mode == MOUSE_HIDDEN) SDL_ShowCursor(0);
+}
+
+void win_screenopened(int fullscreen)
+{
+    win_screenfull = fullscreen;
+    win_setmousemode(win_mousemode);
 }

@@ -40,7 +40,7 @@ std::vector<unsigned char> usualline()
 
 TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
 {
-    tempdir dir;
+    tempfolder dir;
     std::string base = dir.file("lev");
     std::snprintf(levelname, sizeof levelname, "%s", base.c_str());
     // Chars 1 (single colour) and 2 (multicolour) in blocks 1 and 2, a map
@@ -97,7 +97,7 @@ TEST_F(Picture, TheMessageShowsForThreeSeconds)
 
 TEST_F(Picture, WithoutALevelNameNothingIsWritten)
 {
-    tempdir dir;
+    tempfolder dir;
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     levelname[0] = 0;
@@ -112,7 +112,7 @@ TEST_F(Picture, WithoutALevelNameNothingIsWritten)
 // editor goes on.
 TEST_F(Picture, AnUnwritableNameSaysSo)
 {
-    tempdir dir;
+    tempfolder dir;
     std::snprintf(levelname, sizeof levelname, "%s", dir.file("none/lev").c_str());
     std::vector<unsigned char> usual = usualline();
     runmode(mapmode, {press('p'), idle(), press('x')});

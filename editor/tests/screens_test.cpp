@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 // Beside this source file.
@@ -48,7 +50,10 @@ void expectgolden(const std::string &name, const std::vector<unsigned char> &got
             differ++;
         }
     if (differ) {
-        std::string actual = (std::filesystem::temp_directory_path() / (name + "-actual.pgm")).string();
+        // Kept for a person to look at: named after this run's process.
+        std::string actual = (std::filesystem::temp_directory_path() /
+                              (name + "-actual-" + std::to_string(getpid()) + ".pgm"))
+                                 .string();
         writepgm(actual, got);
         ADD_FAILURE() << name << ": " << differ << " pixels differ, the first at (" << first % 320 << ", "
                       << first / 320 << "); this run's screen is in " << actual
@@ -118,6 +123,15 @@ TEST_F(Screens, CharAndBlockEditor)
         for (int x = 0; x < 256; x++) differ += shot[(128 + y) * 320 + 32 + x] != charsheet[y * 256 + x];
     EXPECT_GT(differ, 0) << "the blinking frame on char 21";
     EXPECT_LE(differ, 28) << "and nothing else";
+}
+
+// The editor's very first frame: a new level, nothing picked, the pointer at
+// the top left corner. The web page's test compares its canvas with this too.
+TEST_F(Screens, FirstFrameOfANewLevel)
+{
+    resetall();
+    auto shot = screenafter(blockmode, {idle()});
+    expectgolden("startup", shot);
 }
 
 TEST_F(Screens, CharAndBlockEditorPrivate)

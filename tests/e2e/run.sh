@@ -1,9 +1,9 @@
 #!/bin/sh
 # End-to-end test of levelsmith: starts the built editor in a private Xvfb
 # server and works it as a person would with xdotool (keys, typed names,
-# mouse clicks at doubled window coordinates): draws a char, builds a block,
-# paints the map, places an actor and a door, sets a zone, saves the level
-# with F10 and quits with Escape. Then the eight saved files must equal the
+# mouse clicks at doubled window coordinates) through the steps of edit.txt:
+# draws a char, builds a block, paints the map, places an actor and a door,
+# sets a zone, saves the level with F10; then quits with Escape. Then the eight saved files must equal the
 # expected ones byte for byte and the exit code must be 0.
 #
 # usage: run.sh <levelsmith binary> <directory of the expected files>
@@ -56,44 +56,23 @@ click() {  # x y button
     xdotool mousedown "$3"; pause; xdotool mouseup "$3"; pause
 }
 
-moveto 160 100                  # the pointer over the window gives it the keyboard
-
-# Mode 1: char 1 becomes a single-colour white char with two pixels set.
-click 42 130 1                  # pick char 1 from the char sheet
-key m                           # single colour, colour 1
-click 2 2 1                     # pixel (0, 0)
-click 37 37 1                   # pixel (7, 7)
-key 1                           # info bit 7
-# Block 1 gets char 1 in its top left and bottom right cells.
-key x
-click 172 2 1
-click 198 28 1
-
-# Mode 2: paint block 1 at map cell (2, 1), grow the map by one column.
-key F5
-click 70 40 1
-key k
-
-# Mode 3: an actor (type 1) at cell (3, 1), a door at cell (5, 2).
-key F6
-click 100 40 1
-moveto 170 70
-key e
-
-# Mode 4: zone 0 from cell (1, 1) to cell (4, 3), music 0-1.
-key F7
-click 40 40 1
-click 140 110 3
-key m
-
-# Save everything as "e2e".
-key F10
-for c in e 2 e; do key "$c"; done
-key Return
-for i in $(seq 1 100); do
-    [ -f e2e.map ] && [ "$(wc -c <e2e.map)" -eq 2025 ] && break
-    sleep 0.1
-done
+# The edit itself is shared with the web page's test.
+sed 's/#.*//' "$here/edit.txt" >"$work/steps"
+while read -r cmd a b c; do
+    case "$cmd" in
+    '') ;;
+    moveto) moveto "$a" "$b" ;;
+    click) click "$a" "$b" "$c" ;;
+    key) key $a $b $c ;;
+    type) key $(printf '%s' "$a" | sed 's/./& /g') ;;
+    waitfile)
+        for i in $(seq 1 100); do
+            [ -f "$a" ] && [ "$(wc -c <"$a")" -eq "$b" ] && break
+            sleep 0.1
+        done ;;
+    *) echo "e2e: unknown step $cmd in edit.txt"; exit 1 ;;
+    esac
+done <"$work/steps"
 key Escape
 
 status=0
