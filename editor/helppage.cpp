@@ -71,6 +71,7 @@ static const helpline help2[] = {
     {"J K", "COLUMNS -/+"},
     {"V", "OVERVIEW"},
     {"L", "FLOOD FILL"},
+    {"P", "LEVEL PICTURE"},
     {"F", "FILL SELECTION"},
     {"DEL", "CLEAR SELECTION"},
     {"CTRL+C", "COPY"},
