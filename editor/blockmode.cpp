@@ -109,6 +109,7 @@ void drawblockframe()
         if (blinkcounter <= 15)
             gfx_drawsprite(32 + (charnum % 32) * 8, 128 + (charnum / 32) * 8, SPR_FRAME);
     }
+    drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
 }

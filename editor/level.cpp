@@ -116,6 +116,7 @@ int initlevel()
     resetdoors();
     resetzones();
     renderall();
+    undoreset();
     return 1;
 }
 

@@ -8,6 +8,8 @@
 #ifndef LEVELSMITH_LEVEL_H
 #define LEVELSMITH_LEVEL_H
 
+#include <cstddef>
+
 // ---------------------------------------------------------------------------
 // Sizes
 // ---------------------------------------------------------------------------
@@ -30,7 +32,9 @@ enum {
     VIEWBLOCKSY = 5,
     TEXTBYTES = 80,             // levelname, textbuffer, name entries
     NAMEFIELDBYTES = 80,        // prompt field for a file name (79 characters)
-    NUMBERFIELDBYTES = 5        // prompt field for a number (4 characters)
+    NUMBERFIELDBYTES = 5,       // prompt field for a number (4 characters)
+    UNDODEPTH = 1000,           // steps kept; the oldest goes first
+    MESSAGEFRAMES = 140         // a brief message stays two seconds
 };
 
 // ---------------------------------------------------------------------------
@@ -92,6 +96,10 @@ extern int keycode;
 extern unsigned char keyascii;
 extern int mousex, mousey, mousebuttons, prevmousebuttons;
 
+// Letter, digit or punctuation key pressed with Ctrl this frame (0 if none);
+// keycode and keyascii never carry a key pressed with Ctrl or Alt.
+extern int ctrlkey;
+
 extern char levelname[TEXTBYTES];   // base name of the whole-level commands
 extern char textbuffer[TEXTBYTES];  // line buffer of the information panels
 
@@ -143,8 +151,13 @@ int textwidth(const char *text);
 void printtextcentered(const char *text, int y, int table);
 int inputtext(char *buffer, int limit); // -1 Escape, 1 Return, 0 otherwise
 void pollinput();                   // mouse position and buttons
+int ctrlheld();                     // either Ctrl key is down
+int altheld();                      // either Alt key is down
 // Frame start of the editing modes: win_waitframe(70) (its result advances
-// blinkcounter when blink is set), keycode, keyascii, pollinput.
+// blinkcounter when blink is set), keycode, keyascii, pollinput; then the
+// previous frame's change goes into the undo history, the message line
+// counts down, and Ctrl and Alt combinations are taken out of the keys
+// (Ctrl+Z undo, Ctrl+Y and Ctrl+Shift+Z redo).
 void frameinput(int blink);
 // The prompt screen of the load and save commands: 1 to 3 fields, each a
 // caption and a buffer of limit bytes (initial text as given). Returns 1 when
@@ -175,6 +188,32 @@ int saveblockfile(const char *name);
 int loadblockfile(const char *name); // no clearing; renderall when opened
 int savecharfile(const char *name, int first, int count); // clamps as the command
 int loadcharfile(const char *name, int at);                 // clamps as the command
+
+// ---------------------------------------------------------------------------
+// Undo history, unsaved changes and messages (undo.cpp)
+// ---------------------------------------------------------------------------
+// Every change of the level (all arrays and the map size) is one step: the
+// changes of one frame, of one mouse stroke (a button held from frame to
+// frame) or of one command. Steps keep only the bytes that changed.
+void undoreset();                   // no history; the level as it is counts as saved
+void undoframe();                   // once a frame, after the input is read
+void undocommit();                  // the change so far becomes a step now
+void undolabel(const char *label);  // name of the next step (else its arrays)
+int undo();                         // 1 when a step was taken back
+int redo();                         // 1 when a step was done again
+int undosteps();                    // steps that can be undone
+int redosteps();                    // steps that can be redone
+size_t undomemory();                // bytes held by the history
+int levelunsaved();                 // 1 when the level differs from the last save or whole load
+void marksaved();                   // the level as it is now was saved or loaded
+
+// One line at the foot of the screen: for the given number of frames, or
+// with 0 frames until the next key.
+extern char messagetext[TEXTBYTES];
+void showmessage(const char *text, int frames);
+void clearmessage();
+void messageframe(int frames, int key); // counts down; a key ends the message
+void drawmessage();                 // into gfx_vbuffer, before the pointer
 
 // ---------------------------------------------------------------------------
 // Char optimiser (optimize.cpp)

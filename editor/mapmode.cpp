@@ -53,6 +53,7 @@ void drawmapframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawinfo();
+    drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
 }

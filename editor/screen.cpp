@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 enum { FONTSLOT = 1 };
 
@@ -84,6 +85,7 @@ int inputtext(char *buffer, int limit)
     keyascii = kbd_getascii();
     unsigned char c = keyascii;
     if (c == 0) return 0;
+    if (ctrlheld() || altheld()) return 0;
     if (c == 27) return -1;
     if (c == 13) return 1;
     if (c >= 32 && n < limit - 1) {
@@ -101,6 +103,32 @@ void pollinput()
     mousebuttons = mou_getbuttons();
 }
 
+int ctrlkey = 0;
+
+enum { K_RSHIFT = 303, K_LSHIFT = 304, K_RCTRL = 305, K_LCTRL = 306, K_RALT = 307, K_LALT = 308 };
+
+int ctrlheld() { return win_keystate[K_LCTRL] || win_keystate[K_RCTRL]; }
+int altheld() { return win_keystate[K_LALT] || win_keystate[K_RALT]; }
+static int shiftheld() { return win_keystate[K_LSHIFT] || win_keystate[K_RSHIFT]; }
+
+// With Ctrl or Alt held no key reaches the plain key table of a mode: letters,
+// digits and punctuation go to ctrlkey (Ctrl) or nowhere (Alt), and no
+// character is typed (Ctrl+M would be Return, Ctrl+[ Escape).
+static void combokeys()
+{
+    ctrlkey = 0;
+    int ctrl = ctrlheld(), alt = altheld();
+    if (!ctrl && !alt) return;
+    keyascii = 0;
+    if (keycode < 32 || keycode > 126) return;
+    int key = keycode;
+    keycode = 0;
+    if (!ctrl || alt) return;
+    if (key == 'z' && !shiftheld()) undo();
+    else if (key == 'y' || key == 'z') redo();
+    else ctrlkey = key;
+}
+
 void frameinput(int blink)
 {
     int frames = win_waitframe(70);
@@ -108,6 +136,11 @@ void frameinput(int blink)
     keycode = kbd_getkey();
     keyascii = kbd_getascii();
     pollinput();
+    undoframe();
+    // Modifier keys alone do not end a message: they begin a combination.
+    bool modifier = keycode >= K_RSHIFT && keycode <= K_LALT;
+    messageframe(frames, (keycode && !modifier) || keyascii);
+    combokeys();
 }
 
 // ---------------------------------------------------------------------------
@@ -155,4 +188,39 @@ int readnumber(const char *text)
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
+}
+
+// ---------------------------------------------------------------------------
+// Message line
+// ---------------------------------------------------------------------------
+static void fillrows(int top, int bottom, int colour)
+{
+    if (!gfx_vbuffer) return;
+    if (top < 0) top = 0;
+    if (bottom > gfx_virtualysize) bottom = gfx_virtualysize;
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < gfx_virtualxsize; x++) gfx_vbuffer[y * gfx_virtualxsize + x] = static_cast<unsigned char>(colour);
+}
+
+void drawmessage()
+{
+    if (!messagetext[0]) return;
+    if (textwidth(messagetext) <= 320) {
+        fillrows(189, 200, 0);
+        printtextcentered(messagetext, 190, 0);
+        return;
+    }
+    // Too wide for one line: the reason goes on a second line.
+    char first[TEXTBYTES];
+    std::strncpy(first, messagetext, sizeof first - 1);
+    first[sizeof first - 1] = 0;
+    char *split = std::strstr(first, ": ");
+    const char *second = "";
+    if (split) {
+        split[1] = 0;
+        second = split + 2;
+    }
+    fillrows(179, 200, 0);
+    printtextcentered(first, 180, 0);
+    printtextcentered(second, 190, 0);
 }

@@ -21,6 +21,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,8 @@ struct frame {
     int ascii = 0;          // its typed character
     int x = -1, y = -1;     // mouse position in virtual-screen pixels, -1 = unchanged
     int buttons = -1;       // held buttons (bit 0 left, 1 right, 2 middle), -1 = unchanged
+    std::vector<int> hold;  // keys held through this frame (Ctrl, Alt, Shift), pressed first
+    bool repeat = false;    // the key is still held from the frame before: a key repeat
 };
 
 inline frame press(int key, int ascii = -1)
@@ -66,6 +69,30 @@ inline frame withkey(frame f, int key)
 }
 inline frame idle() { return frame{}; }
 
+enum { K_RSHIFT = 303, K_LSHIFT = 304, K_RCTRL = 305, K_LCTRL = 306, K_RALT = 307, K_LALT = 308 };
+
+// A key pressed with modifiers held, e.g. withmods(press('z'), {K_LCTRL}).
+inline frame withmods(frame f, std::vector<int> mods)
+{
+    f.hold = std::move(mods);
+    return f;
+}
+inline frame ctrl(int key)
+{
+    frame f = withmods(press(key), {K_LCTRL});
+    f.ascii = key >= 'a' && key <= 'z' ? key & 31 : 0;  // the control character it types
+    return f;
+}
+// The same key again without a release in between, as key repeat sends it.
+inline frame repeated(int key, int ascii = -1)
+{
+    frame f;
+    f.key = key;
+    f.ascii = ascii >= 0 ? ascii : (key < 128 ? key : 0);
+    f.repeat = true;
+    return f;
+}
+
 // Typed text followed by Return, one character a frame (a prompt field).
 inline std::vector<frame> typed(const std::string &text)
 {
@@ -90,6 +117,7 @@ namespace modetest {
 inline std::vector<frame> script;
 inline size_t next = 0;             // index of the frame whose input is queued next
 inline int lastkey = 0;             // key held down since the previous frame
+inline std::vector<int> heldmods;   // modifier keys held since the previous frame
 inline int buttons = 0;             // buttons held as SDL knows them
 inline int framesrun = 0;
 inline uint32_t ticks = 0;
@@ -130,14 +158,19 @@ inline void button(int bit, bool down)
 // Queue the input of the next frame of the script (or Escape past its end).
 inline void queuenext()
 {
-    if (lastkey) key(lastkey, false, 0);
-    lastkey = 0;
     frame f;
     if (next < script.size())
         f = script[next];
     else
         f = press(K_ESCAPE);
     next++;
+    if (lastkey && !(f.repeat && f.key == lastkey)) key(lastkey, false, 0);
+    lastkey = 0;
+    for (int m : heldmods)
+        if (std::find(f.hold.begin(), f.hold.end(), m) == f.hold.end()) key(m, false, 0);
+    for (int m : f.hold)
+        if (std::find(heldmods.begin(), heldmods.end(), m) == heldmods.end()) key(m, true, 0);
+    heldmods = f.hold;
     if (f.x >= 0) motion(f.x, f.y);
     if (f.buttons >= 0)
         for (int b = 0; b < 3; b++) {
@@ -196,6 +229,7 @@ inline void clearinput()
     mousex = mousey = mousebuttons = prevmousebuttons = 0;
     modetest::buttons = 0;
     modetest::lastkey = 0;
+    modetest::heldmods.clear();
 }
 
 // A new level and every piece of editor state at its start value.
