@@ -19,4 +19,9 @@ void gfx_exposescreen();
 // rux_mix, called by rux_smp before sample memory is released.
 void snd_waitmixer();
 
+// The next character typed after the one in win_asciikey, 0 when none; with
+// keep 0 the waiting characters are dropped. Owned by rux_win, called by the
+// keyboard module when it consumes win_asciikey.
+unsigned char win_nexttyped(int keep);
+
 #endif

@@ -113,17 +113,48 @@ static int win_buttonbit(int button)
     }
 }
 
+// Characters typed while an earlier one is still unread in win_asciikey wait
+// here in order, so that two keys within one frame lose nothing.
+enum { WIN_TYPEDMAX = 64 };
+static unsigned char win_typed[WIN_TYPEDMAX];
+static int win_typedcount = 0;
+
+static void win_typechar(unsigned char c)
+{
+    if (!c) return;  // a key without a character leaves typed ones alone
+    if (!win_asciikey) {
+        win_asciikey = c;
+        win_typedcount = 0;
+    } else if (win_typedcount < WIN_TYPEDMAX) {
+        win_typed[win_typedcount++] = c;
+    }
+}
+
+unsigned char win_nexttyped(int keep)
+{
+    if (!keep || !win_typedcount) {
+        win_typedcount = 0;
+        return 0;
+    }
+    unsigned char c = win_typed[0];
+    memmove(win_typed, win_typed + 1, --win_typedcount);
+    return c;
+}
+
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
     int k = key.keysym.sym & 511;
-    win_asciikey = (unsigned char)(key.keysym.unicode & 0xff);
-    win_virtualkey = key.keysym.sym;
-    win_keytable[k] = 1;
     win_keystate[k] = 1;
+    // Alt+Return belongs to the window: it toggles full screen and is not
+    // also handed to the program as a Return.
     if (k == WIN_RETURN && (win_keystate[WIN_LEFTALT] || win_keystate[WIN_RIGHTALT])) {
         win_fullscreen = !win_fullscreen;
         gfx_reinit();
+        return;
     }
+    win_virtualkey = key.keysym.sym;
+    win_keytable[k] = 1;
+    win_typechar((unsigned char)(key.keysym.unicode & 0xff));
 }
 
 static void win_handleevent(const SDL_Event &ev)
