@@ -109,6 +109,7 @@ void drawblockframe()
         if (blinkcounter <= 15)
             gfx_drawsprite(32 + (charnum % 32) * 8, 128 + (charnum / 32) * 8, SPR_FRAME);
     }
+    drawlevelstatus();
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
@@ -208,8 +209,11 @@ void blockmode()
     for (;;) {
         frameinput(1);
         if (keyascii == 27) {
-            editmode = 0;
-            return;
+            if (askquit()) {
+                editmode = 0;
+                return;
+            }
+            keycode = keyascii = 0;
         }
         if (keyascii == 13) {
             optimizechars();

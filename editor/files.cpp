@@ -173,17 +173,18 @@ static int clampchar(int c)
 static const char *const levelext[8] = {".lvz", ".lva", ".lvd", ".chr",
                                         ".chi", ".blk", ".chc", ".map"};
 
-void savelevel(const char *base)
+int savelevel(const char *base)
 {
     std::string b = base;
-    writefile((b + levelext[0]).c_str(), zonebytes());
-    writefile((b + levelext[1]).c_str(), actorbytes());
-    writefile((b + levelext[2]).c_str(), doorbytes());
-    writefile((b + levelext[3]).c_str(), std::vector<unsigned char>(chardata, chardata + 255 * 8));
-    writefile((b + levelext[4]).c_str(), std::vector<unsigned char>(charinfo, charinfo + NUMCHARS));
-    writefile((b + levelext[5]).c_str(), blockbytes());
-    writefile((b + levelext[6]).c_str(), std::vector<unsigned char>(charcolor, charcolor + NUMCHARS));
-    writefile((b + levelext[7]).c_str(), mapbytes());
+    int ok = writefile((b + levelext[0]).c_str(), zonebytes());
+    ok &= writefile((b + levelext[1]).c_str(), actorbytes());
+    ok &= writefile((b + levelext[2]).c_str(), doorbytes());
+    ok &= writefile((b + levelext[3]).c_str(), std::vector<unsigned char>(chardata, chardata + 255 * 8));
+    ok &= writefile((b + levelext[4]).c_str(), std::vector<unsigned char>(charinfo, charinfo + NUMCHARS));
+    ok &= writefile((b + levelext[5]).c_str(), blockbytes());
+    ok &= writefile((b + levelext[6]).c_str(), std::vector<unsigned char>(charcolor, charcolor + NUMCHARS));
+    ok &= writefile((b + levelext[7]).c_str(), mapbytes());
+    return ok;
 }
 
 void loadlevel(const char *base)
@@ -302,16 +303,29 @@ static int asklevelname(const char *caption, char *name)
     return 1;
 }
 
+// A load is one undo step of its own, named after what was loaded.
+static void beginload() { undocommit(); }
+
+static void endload(const char *what)
+{
+    undolabel(what);
+    undocommit();
+}
+
 void saveall()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (asklevelname("SAVE ALL LEVELDATA:", name)) savelevel(name);
+    if (asklevelname("SAVE ALL LEVELDATA:", name) && savelevel(name)) marksaved();
 }
 
 void loadall()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (asklevelname("LOAD ALL LEVELDATA:", name)) loadlevel(name);
+    if (!asklevelname("LOAD ALL LEVELDATA:", name)) return;
+    beginload();
+    loadlevel(name);
+    endload("LOAD LEVEL");
+    marksaved();
 }
 
 void savemap()
@@ -323,7 +337,10 @@ void savemap()
 void loadmap()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("LOAD MAPFILE:", name)) loadmapfile(name);
+    if (!askname("LOAD MAPFILE:", name)) return;
+    beginload();
+    loadmapfile(name);
+    endload("LOAD MAP");
 }
 
 void saveblocks()
@@ -335,7 +352,10 @@ void saveblocks()
 void loadblocks()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("LOAD BLOCKFILE:", name)) loadblockfile(name);
+    if (!askname("LOAD BLOCKFILE:", name)) return;
+    beginload();
+    loadblockfile(name);
+    endload("LOAD BLOCKS");
 }
 
 void savechars()
@@ -354,6 +374,8 @@ void loadchars()
     const char *captions[2] = {"LOAD CHARFILE:", "LOAD AT CHARNUM:"};
     char *const buffers[2] = {name, at};
     const int limits[2] = {NAMEFIELDBYTES, NUMBERFIELDBYTES};
-    if (textprompt(2, captions, buffers, limits))
-        loadcharfile(name, readnumber(at));
+    if (!textprompt(2, captions, buffers, limits)) return;
+    beginload();
+    loadcharfile(name, readnumber(at));
+    endload("LOAD CHARS");
 }

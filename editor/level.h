@@ -180,7 +180,7 @@ void savechars();                   // "SAVE CHARFILE:", "SAVE FROM CHARNUM:", "
 void loadchars();                   // "LOAD CHARFILE:", "LOAD AT CHARNUM:"
 // The file work behind them, without prompts. Savers return 1 when the file
 // was created; loaders return 1 when the file was opened.
-void savelevel(const char *base);
+int savelevel(const char *base);    // 1 when every file was written
 void loadlevel(const char *base);   // ends with renderall
 int savemapfile(const char *name);
 int loadmapfile(const char *name);  // renderall when opened
@@ -214,6 +214,20 @@ void showmessage(const char *text, int frames);
 void clearmessage();
 void messageframe(int frames, int key); // counts down; a key ends the message
 void drawmessage();                 // into gfx_vbuffer, before the pointer
+
+// ---------------------------------------------------------------------------
+// Quitting (guard.cpp)
+// ---------------------------------------------------------------------------
+// Escape or the close button: 1 when the editor may quit (nothing unsaved,
+// or the question was answered with a fresh Escape or a save with F10).
+int askquit();
+void installquitsignals();          // SIGINT, SIGTERM, SIGHUP end the editor
+// After such a signal: unsaved work goes to the first free autosave-N base
+// name, which is printed on standard output, and the program ends with 0.
+void checkquitsignal();
+// The level name (its end when long) with "*" when unsaved, where the
+// current mode has room for it.
+void drawlevelstatus();
 
 // ---------------------------------------------------------------------------
 // Char optimiser (optimize.cpp)

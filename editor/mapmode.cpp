@@ -14,8 +14,11 @@ int mouseovermap() { return mousex >= 0 && mousex <= 319 && mousey >= 0 && mouse
 int modeswitchkeys(int f6mode, int f7mode)
 {
     if (keyascii == 27) {
-        editmode = 0;
-        return 1;
+        if (askquit()) {
+            editmode = 0;
+            return 1;
+        }
+        keycode = keyascii = 0;
     }
     switch (keycode) {
     case 9: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;  // Tab
@@ -53,6 +56,7 @@ void drawmapframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawinfo();
+    drawlevelstatus();
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();

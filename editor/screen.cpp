@@ -136,11 +136,18 @@ void frameinput(int blink)
     keycode = kbd_getkey();
     keyascii = kbd_getascii();
     pollinput();
+    checkquitsignal();
     undoframe();
     // Modifier keys alone do not end a message: they begin a combination.
     bool modifier = keycode >= K_RSHIFT && keycode <= K_LALT;
     messageframe(frames, (keycode && !modifier) || keyascii);
     combokeys();
+    // The window's close button asks like Escape.
+    if (win_quitted) {
+        win_quitted = 0;
+        keycode = 0;
+        keyascii = 27;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -163,6 +170,7 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
     int active = 0;
     for (;;) {
         win_waitframe(70);
+        checkquitsignal();
         gfx_fillscreen(17);
         for (int f = 0; f <= active; f++) {
             int y = promptcaptiony[fields - 1][f];

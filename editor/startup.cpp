@@ -128,6 +128,7 @@ int runeditor()
     resetnames();
     readnames();
     initeditor();
+    installquitsignals();
     gfx_setpalette();
     modeloop();
     return 0;

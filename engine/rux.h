@@ -32,6 +32,7 @@ extern int rux_error;
 // ---------------------------------------------------------------------------
 extern unsigned char win_keytable[512];   // 1 = key went down, not consumed yet
 extern unsigned char win_keystate[512];   // 1 = key held now
+extern unsigned char win_keyrepeat[512];  // 1 = the key's last press was a repeat of a held key
 extern unsigned char win_asciikey;        // oldest typed character not read yet (0 none)
 extern int win_virtualkey;                // key code of the last key press
 extern int win_mousexpos, win_mouseypos;  // last mouse position, window pixels

@@ -17,6 +17,7 @@
 
 unsigned char win_keytable[512];
 unsigned char win_keystate[512];
+unsigned char win_keyrepeat[512];
 unsigned char win_asciikey = 0;
 int win_virtualkey = 0;
 int win_mousexpos = 0, win_mouseypos = 0;
@@ -144,6 +145,7 @@ unsigned char win_nexttyped(int keep)
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
     int k = key.keysym.sym & 511;
+    win_keyrepeat[k] = win_keystate[k];  // a press while held is key repeat
     win_keystate[k] = 1;
     // Alt+Return belongs to the window: it toggles full screen and is not
     // also handed to the program as a Return.

@@ -168,6 +168,7 @@ inline void resetscript()
     while (SDL_PollEvent(&ev)) {}
     std::memset(win_keytable, 0, sizeof win_keytable);
     std::memset(win_keystate, 0, sizeof win_keystate);
+    std::memset(win_keyrepeat, 0, sizeof win_keyrepeat);
     kbd_getascii();
     while (kbd_getkey()) {}
 }

@@ -221,7 +221,7 @@ inline void starteditor()
 inline void clearinput()
 {
     win_checkmessages();
-    for (int k = 0; k < 512; k++) win_keytable[k] = win_keystate[k] = 0;
+    for (int k = 0; k < 512; k++) win_keytable[k] = win_keystate[k] = win_keyrepeat[k] = 0;
     win_asciikey = 0;
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;

@@ -67,9 +67,15 @@ TEST_F(Win, ConsumedKeysComeBackWithRepeatedPresses)
     win_checkmessages();
     win_keytable['q'] = 0;    // consumed by a keyboard function
     EXPECT_EQ(win_keystate['q'], 1);
+    EXPECT_EQ(win_keyrepeat['q'], 0);
     testsdl_key('q', true, 'q');   // key repeat sends another press
     win_checkmessages();
     EXPECT_EQ(win_keytable['q'], 1);
+    EXPECT_EQ(win_keyrepeat['q'], 1);
+    testsdl_key('q', false);       // released and pressed again within one look
+    testsdl_key('q', true, 'q');
+    win_checkmessages();
+    EXPECT_EQ(win_keyrepeat['q'], 0);
 }
 
 TEST_F(Win, AltReturnTogglesFullScreenAndIsNoKeyPress)
