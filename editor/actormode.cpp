@@ -35,9 +35,9 @@ static void actorkeys(int s)
 {
     unsigned char &flags = actflags[s];
     switch (keycode) {
-    case 'a': flags = static_cast<unsigned char>((flags & ~0x18) | ((flags + 0x08) & 0x18)); break;
-    case 'd': flags ^= 0x80; break;
-    case 'g': flags = static_cast<unsigned char>((flags & ~0x07) | ((flags + 1) & 0x07)); break;
+    case 'a': flags = levelfile::withmidfield(flags, levelfile::midfield(flags) + 1); break;
+    case 'd': flags ^= levelfile::flag_left; break;
+    case 'g': flags = levelfile::withlowfield(flags, levelfile::lowfield(flags) + 1); break;
     case '5': case ',': actparam[s]--; break;
     case '6': case '.': actparam[s]++; break;
     case '7': case 'c': case 'q': actweapon[s]--; break;
@@ -128,16 +128,20 @@ void actormode()
         mapfilekeys();
         if (mouseovermap()) {
             int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
-            int fine = ((mousex & 24) + 4) / 2 + 16 * ((mousey & 24) / 2);
+            // Across, the middle of the quarter block under the mouse; down,
+            // its top.
+            int quarterx = mousex & 24, quartery = mousey & 24;
+            int fine = levelfile::makefine((quarterx + 4) / levelfile::finestep,
+                                           quartery / levelfile::finestep);
             selectactor(bx, by);
             if (selactorvalid) actorkeys(selactor);
-            if (mousebuttons == 1 && placetype) {
+            if (mousebuttons == MOUSE_LEFT && placetype) {
                 if (selactorvalid)
                     actfine[selactor] = static_cast<unsigned char>(fine);
                 else
                     placeactor(bx, by, fine);
             }
-            if (mousebuttons == 2 && selactorvalid) deleteactor(selactor);
+            if (mousebuttons == MOUSE_RIGHT && selactorvalid) deleteactor(selactor);
             selectdoor(bx, by);
             doorkeys(bx, by);
         }

@@ -61,8 +61,8 @@ void colorpanel()
     }
     if (prevmousebuttons != 0 && colorrepeat < 10) return;
     unsigned char *c = panelcolor(n);
-    if (mousebuttons & 1) *c = static_cast<unsigned char>((*c + 1) & 15);
-    if (mousebuttons & 2) *c = static_cast<unsigned char>((*c - 1) & 15);
+    if (mousebuttons & MOUSE_LEFT) *c = static_cast<unsigned char>((*c + 1) & 15);
+    if (mousebuttons & MOUSE_RIGHT) *c = static_cast<unsigned char>((*c - 1) & 15);
     renderallchars();
     renderblock(blocknum);
     colorrepeat = 0;
@@ -83,7 +83,7 @@ void drawcharinfo()
         printtext(textbuffer, 0, 65, 0);
         formattext("ZONE %03d", zonenum);
         printtext(textbuffer, 0, 80, 0);
-        printtext(charcolor[charnum] > 7 ? "MULTICOLOR" : "SINGLECOLOR", 0, 95, 0);
+        printtext(levelfile::ismulticolour(charcolor[charnum]) ? "MULTICOLOR" : "SINGLECOLOR", 0, 95, 0);
         formattext("BLOCKS %03d", blocksinuse);
         printtext(textbuffer, 0, 110, 0);
     }
@@ -132,16 +132,16 @@ static void stepblock(int delta)
 static int blockkey(int key)
 {
     switch (key) {
-    case 9: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;
-    case 286: editmode = 2; return 1;   // F5
-    case 287: editmode = 3; return 1;   // F6
-    case 288: editmode = 4; return 1;   // F7
-    case 282: loadchars(); break;       // F1
-    case 283: savechars(); break;       // F2
-    case 284: loadblocks(); break;      // F3
-    case 285: saveblocks(); break;      // F4
-    case 290: loadall(); break;         // F9
-    case 291: saveall(); break;         // F10
+    case KEY_TAB: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;
+    case KEY_F5: editmode = 2; return 1;
+    case KEY_F6: editmode = 3; return 1;
+    case KEY_F7: editmode = 4; return 1;
+    case KEY_F1: loadchars(); break;
+    case KEY_F2: savechars(); break;
+    case KEY_F3: loadblocks(); break;
+    case KEY_F4: saveblocks(); break;
+    case KEY_F9: loadall(); break;
+    case KEY_F10: saveall(); break;
     case 'o': optimizechars(); break;
     case 'u': removeunusedchars(); break;
     case 'z': stepblock(-1); break;
@@ -164,10 +164,10 @@ static int blockkey(int key)
     case 'v': swappairs(1, 2); break;
     case 'b': swappairs(1, 3); break;
     case 'n': swappairs(2, 3); break;
-    case 276: shiftleft(); break;
-    case 275: shiftright(); break;
-    case 273: rollup(); break;
-    case 274: rolldown(); break;
+    case KEY_LEFT: shiftleft(); break;
+    case KEY_RIGHT: shiftright(); break;
+    case KEY_UP: rollup(); break;
+    case KEY_DOWN: rolldown(); break;
     default:
         if (key >= '1' && key <= '8') toggleinfobit(7 - (key - '1'));
         break;
@@ -208,14 +208,14 @@ void blockmode()
     }
     for (;;) {
         frameinput(1);
-        if (keyascii == 27) {
+        if (keyascii == KEY_ESCAPE) {
             if (askquit()) {
                 editmode = 0;
                 return;
             }
             keycode = keyascii = 0;
         }
-        if (keyascii == 13) {
+        if (keyascii == KEY_RETURN) {
             optimizechars();
             if (privateedit) {
                 endprivateedit();

@@ -25,7 +25,7 @@ static void drawzoomchar(int n, int x0, int y0)
     const unsigned char *bytes = charbytes(n);
     int v = charcolor[n];
     int bg = zonebg[zonenum], mc1 = zonemc1[zonenum], mc2 = zonemc2[zonenum];
-    if (v <= 7) {
+    if (!levelfile::ismulticolour(v)) {
         for (int line = 0; line < 8; line++)
             for (int col = 0; col < 8; col++) {
                 int c = (bytes[line] >> (7 - col)) & 1 ? v : bg;
@@ -33,7 +33,7 @@ static void drawzoomchar(int n, int x0, int y0)
             }
         return;
     }
-    const int pair[4] = {bg, mc1, mc2, v - 8};
+    const int pair[4] = {bg, mc1, mc2, static_cast<int>(levelfile::owncolour(v))};
     for (int line = 0; line < 8; line++)
         for (int p = 0; p < 4; p++) {
             int c = pair[(bytes[line] >> (6 - 2 * p)) & 3];
@@ -79,15 +79,15 @@ void paintpixel()
         line = y / 5;
     }
     unsigned char &b = charbytes(charnum)[line];
-    if (charcolor[charnum] <= 7) {
+    if (!levelfile::ismulticolour(charcolor[charnum])) {
         unsigned char bit = static_cast<unsigned char>(0x80 >> col);
-        if (mousebuttons & 1) b |= bit;
-        if (mousebuttons & 2) b &= static_cast<unsigned char>(~bit);
+        if (mousebuttons & MOUSE_LEFT) b |= bit;
+        if (mousebuttons & MOUSE_RIGHT) b &= static_cast<unsigned char>(~bit);
     } else {
         int s = (7 - col) & ~1;
         unsigned char mask = static_cast<unsigned char>(3 << s);
-        if (mousebuttons & 1) b = static_cast<unsigned char>((b & ~mask) | ((paintcolor & 3) << s));
-        if (mousebuttons & 2) b &= static_cast<unsigned char>(~mask);
+        if (mousebuttons & MOUSE_LEFT) b = static_cast<unsigned char>((b & ~mask) | ((paintcolor & 3) << s));
+        if (mousebuttons & MOUSE_RIGHT) b &= static_cast<unsigned char>(~mask);
     }
     refreshchar();
 }
@@ -97,7 +97,7 @@ void paintpixel()
 // ---------------------------------------------------------------------------
 void shiftleft()
 {
-    int n = charcolor[charnum] > 7 ? 2 : 1;
+    int n = levelfile::pixelwidth(charcolor[charnum]);
     unsigned char *bytes = charbytes(charnum);
     for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>((bytes[i] << n) | (bytes[i] >> (8 - n)));
     refreshchar();
@@ -105,7 +105,7 @@ void shiftleft()
 
 void shiftright()
 {
-    int n = charcolor[charnum] > 7 ? 2 : 1;
+    int n = levelfile::pixelwidth(charcolor[charnum]);
     unsigned char *bytes = charbytes(charnum);
     for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>((bytes[i] >> n) | (bytes[i] << (8 - n)));
     refreshchar();

@@ -1,9 +1,9 @@
 // levelsmith - the eight level files and the load and save commands.
 //
-// Layouts are raw arrays in a fixed order; the block and map files carry a
-// big-endian payload length that the loaders skip. Every read takes what
-// the file holds up to the stated count and never more, so a file of any
-// length and content loads without leaving its buffers.
+// The layouts and their readers live in the levelfile library; this module
+// does the file work around them. Every read takes no more than the most a
+// reader can use, so a file of any length and content loads without leaving
+// its buffers.
 #include "level.h"
 
 #include <cerrno>
@@ -19,14 +19,14 @@
 // File helpers
 // ---------------------------------------------------------------------------
 // A file handle that closes itself.
-struct levelfile {
+struct openedfile {
     int fd = -1;
-    ~levelfile() { if (fd >= 0) ::close(fd); }
+    ~openedfile() { if (fd >= 0) ::close(fd); }
 };
 
 // Opens a regular file for reading; other kinds (directories, pipes) count
 // as not openable so that a load can never block or fail half-way.
-static bool openread(levelfile &f, const char *name)
+static bool openread(openedfile &f, const char *name)
 {
     f.fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (f.fd < 0) return false;
@@ -40,7 +40,7 @@ static bool openread(levelfile &f, const char *name)
 }
 
 // Reads up to count bytes; returns how many arrived (0 at the end).
-static int readupto(levelfile &f, void *buffer, int count)
+static int readupto(openedfile &f, void *buffer, int count)
 {
     unsigned char *p = static_cast<unsigned char *>(buffer);
     int got = 0;
@@ -53,15 +53,15 @@ static int readupto(levelfile &f, void *buffer, int count)
     return got;
 }
 
-static void skipbytes(levelfile &f, int count)
+// Reads the first bytes of a file, at most limit; false when it cannot be
+// opened.
+static bool readstart(const char *name, int limit, std::vector<unsigned char> &bytes)
 {
-    unsigned char scratch[8];
-    while (count > 0) {
-        int want = count < 8 ? count : 8;
-        int n = readupto(f, scratch, want);
-        if (n < want) return;
-        count -= n;
-    }
+    openedfile f;
+    if (!openread(f, name)) return false;
+    bytes.resize(static_cast<size_t>(limit));
+    bytes.resize(static_cast<size_t>(readupto(f, bytes.data(), limit)));
+    return true;
 }
 
 // Creates (mode 0600) or truncates the file and writes the bytes in one go;
@@ -81,87 +81,6 @@ static int writefile(const char *name, const std::vector<unsigned char> &bytes)
     return 1;
 }
 
-static void append(std::vector<unsigned char> &out, const unsigned char *p, size_t n)
-{
-    out.insert(out.end(), p, p + n);
-}
-
-// ---------------------------------------------------------------------------
-// Layouts
-// ---------------------------------------------------------------------------
-static unsigned char *const zonearrays[8] = {zonex1, zonex2, zoney1, zoney2,
-                                             zonebg, zonemc1, zonemc2, zonemusic};
-static unsigned char *const actorarrays[8] = {actx, acty, actfine, acttype,
-                                              actparam, actflags, actweapon, actattr};
-static unsigned char *const doorarrays[3] = {doorx, doory, doordest};
-
-static std::vector<unsigned char> zonebytes()
-{
-    std::vector<unsigned char> out;
-    for (unsigned char *a : zonearrays) append(out, a, NUMZONES);
-    return out;
-}
-
-static std::vector<unsigned char> actorbytes()
-{
-    std::vector<unsigned char> out;
-    for (unsigned char *a : actorarrays) append(out, a, NUMACTORS);
-    return out;
-}
-
-static std::vector<unsigned char> doorbytes()
-{
-    std::vector<unsigned char> out;
-    for (unsigned char *a : doorarrays) append(out, a, NUMDOORS);
-    return out;
-}
-
-static std::vector<unsigned char> blockbytes()
-{
-    countblocks();  // the count must cover every non-empty block
-    int len = blocksinuse * 16;
-    std::vector<unsigned char> out = {0, static_cast<unsigned char>(len >> 8),
-                                      static_cast<unsigned char>(len & 255)};
-    append(out, blockdata, len);
-    return out;
-}
-
-static std::vector<unsigned char> mapbytes()
-{
-    int w = mapsizex < 0 ? 0 : (mapsizex > MAPMAXX ? MAPMAXX : mapsizex);
-    int h = mapsizey < 0 ? 0 : (mapsizey > MAPMAXY ? MAPMAXY : mapsizey);
-    int len = w * h;
-    std::vector<unsigned char> out = {static_cast<unsigned char>(w), static_cast<unsigned char>(h), 0,
-                                      static_cast<unsigned char>(len >> 8),
-                                      static_cast<unsigned char>(len & 255)};
-    for (int r = 0; r < h; r++) append(out, mapdata + r * MAPSTRIDE, w);
-    return out;
-}
-
-// Reads up to count bytes into each array in turn; a short file fills what
-// it can and leaves the rest.
-static void readarrays(levelfile &f, unsigned char *const *arrays, int narrays, int count)
-{
-    for (int i = 0; i < narrays; i++)
-        if (readupto(f, arrays[i], count) < count) return;
-}
-
-// Map header and rows; cells outside the new size keep their contents.
-static void readmap(levelfile &f)
-{
-    unsigned char size[2];
-    int n = readupto(f, size, 2);
-    if (n > 0) mapsizex = size[0];
-    if (n > 1) mapsizey = size[1];
-    if (n < 2) return;
-    skipbytes(f, 3);
-    // Both sizes are bytes, so every cell lies inside the 255 x 255 buffer.
-    std::vector<unsigned char> cells(static_cast<size_t>(mapsizex) * mapsizey);
-    int got = readupto(f, cells.data(), static_cast<int>(cells.size()));
-    for (int i = 0; i < got; i++)
-        mapdata[(i / mapsizex) * MAPSTRIDE + i % mapsizex] = cells[i];
-}
-
 static int clampchar(int c)
 {
     return c < 0 ? 0 : (c > 255 ? 255 : c);
@@ -170,93 +89,68 @@ static int clampchar(int c)
 // ---------------------------------------------------------------------------
 // File work
 // ---------------------------------------------------------------------------
-static const char *const levelext[8] = {".lvz", ".lva", ".lvd", ".chr",
-                                        ".chi", ".blk", ".chc", ".map"};
+using levelfile::fileid;
+
+// The order in which the whole-level load reads the files.
+static const fileid loadorder[levelfile::numfiles] = {
+    levelfile::actorfile, levelfile::zonefile, levelfile::doorfile, levelfile::charfile,
+    levelfile::infofile, levelfile::blockfile, levelfile::colourfile, levelfile::mapfile};
+
+static bool readlevelfile(const char *name, fileid file)
+{
+    std::vector<unsigned char> bytes;
+    if (!readstart(name, levelfile::files[file].readlimit, bytes)) return false;
+    levelfile::readbytes(editorarrays(), file, bytes.data(), bytes.size());
+    return true;
+}
 
 int savelevel(const char *base)
 {
-    std::string b = base;
-    int ok = writefile((b + levelext[0]).c_str(), zonebytes());
-    ok &= writefile((b + levelext[1]).c_str(), actorbytes());
-    ok &= writefile((b + levelext[2]).c_str(), doorbytes());
-    ok &= writefile((b + levelext[3]).c_str(), std::vector<unsigned char>(chardata, chardata + 255 * 8));
-    ok &= writefile((b + levelext[4]).c_str(), std::vector<unsigned char>(charinfo, charinfo + NUMCHARS));
-    ok &= writefile((b + levelext[5]).c_str(), blockbytes());
-    ok &= writefile((b + levelext[6]).c_str(), std::vector<unsigned char>(charcolor, charcolor + NUMCHARS));
-    ok &= writefile((b + levelext[7]).c_str(), mapbytes());
+    countblocks();  // the count must cover every non-empty block
+    int ok = 1;
+    for (int f = 0; f < levelfile::numfiles; f++) {
+        std::string name = std::string(base) + levelfile::files[f].extension;
+        ok &= writefile(name.c_str(), levelfile::writebytes(editorarrays(), static_cast<fileid>(f)));
+    }
     return ok;
 }
 
 void loadlevel(const char *base)
 {
-    std::string b = base;
-    {
-        levelfile f;
-        if (openread(f, (b + ".lva").c_str())) readarrays(f, actorarrays, 8, NUMACTORS);
-        else resetactors();
-    }
-    {
-        levelfile f;
-        if (openread(f, (b + ".lvz").c_str())) readarrays(f, zonearrays, 8, NUMZONES);
-        else resetzones();
-    }
-    {
-        levelfile f;
-        if (openread(f, (b + ".lvd").c_str())) readarrays(f, doorarrays, 3, NUMDOORS);
-        else resetdoors();
-    }
-    {
-        levelfile f;
-        if (openread(f, (b + ".chr").c_str())) readupto(f, chardata, 255 * 8);
-    }
-    {
-        levelfile f;
-        if (openread(f, (b + ".chi").c_str())) readupto(f, charinfo, NUMCHARS);
-    }
-    {
-        levelfile f;
-        if (openread(f, (b + ".blk").c_str())) {
-            std::memset(blockdata, 0, BLOCKBYTES);
-            skipbytes(f, 3);
-            readupto(f, blockdata, BLOCKBYTES);
-        }
-    }
-    {
-        levelfile f;
-        if (openread(f, (b + ".chc").c_str())) readupto(f, charcolor, NUMCHARS);
-    }
-    {
-        levelfile f;
-        if (openread(f, (b + ".map").c_str())) readmap(f);
+    for (fileid f : loadorder) {
+        std::string name = std::string(base) + levelfile::files[f].extension;
+        // A missing zone, actor or door file means a level without them; the
+        // other groups keep what they hold.
+        if (!readlevelfile(name.c_str(), f) &&
+            (f == levelfile::zonefile || f == levelfile::actorfile || f == levelfile::doorfile))
+            levelfile::setdefaults(editorarrays(), f);
     }
     renderall();
 }
 
 int savemapfile(const char *name)
 {
-    return writefile(name, mapbytes());
+    return writefile(name, levelfile::writebytes(editorarrays(), levelfile::mapfile));
 }
 
 int loadmapfile(const char *name)
 {
-    levelfile f;
-    if (!openread(f, name)) return 0;
-    readmap(f);
+    if (!readlevelfile(name, levelfile::mapfile)) return 0;
     renderall();
     return 1;
 }
 
 int saveblockfile(const char *name)
 {
-    return writefile(name, blockbytes());
+    countblocks();
+    return writefile(name, levelfile::writebytes(editorarrays(), levelfile::blockfile));
 }
 
 int loadblockfile(const char *name)
 {
-    levelfile f;
-    if (!openread(f, name)) return 0;
-    skipbytes(f, 3);
-    readupto(f, blockdata, BLOCKBYTES);
+    std::vector<unsigned char> bytes;
+    if (!readstart(name, levelfile::files[levelfile::blockfile].readlimit, bytes)) return 0;
+    levelfile::readblocks(editorarrays(), bytes.data(), bytes.size());
     renderall();
     return 1;
 }
@@ -273,7 +167,7 @@ int savecharfile(const char *name, int first, int count)
 int loadcharfile(const char *name, int at)
 {
     at = clampchar(at);
-    levelfile f;
+    openedfile f;
     if (!openread(f, name)) return 0;
     readupto(f, chardata + at * 8, (NUMCHARS - at) * 8);
     renderall();

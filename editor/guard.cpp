@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-enum { K_ESCAPE = 27, K_F10 = 291, K_FIRSTMODIFIER = 300, K_LASTMODIFIER = 319 };
+enum { K_FIRSTMODIFIER = KEY_NUMLOCK, K_LASTMODIFIER = KEY_MENU };
 
 // ---------------------------------------------------------------------------
 // Signals
@@ -93,10 +93,10 @@ int askquit()
             win_quitted = 0;
             return 1;
         }
-        bool escape = key == K_ESCAPE || typed == K_ESCAPE;
-        if (escape && !win_keyrepeat[K_ESCAPE]) return 1;
+        bool escape = key == KEY_ESCAPE || typed == KEY_ESCAPE;
+        if (escape && !win_keyrepeat[KEY_ESCAPE]) return 1;
         if (escape) continue;
-        if (key == K_F10) {
+        if (key == KEY_F10) {
             saveall();
             if (!levelunsaved()) return 1;
             return 0;

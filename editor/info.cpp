@@ -107,9 +107,9 @@ static void drawselectedactor()
     else
         formattext("HP: %d", actparam[s]);
     printline(0, 175);
-    printtext(actflags[s] & 0x80 ? "LEFT" : "RIGHT", 64, 175, 0);
-    printtext(midfieldnames[(actflags[s] >> 3) & 3], 112, 175, 0);
-    printtext(lowfieldnames[actflags[s] & 7], 160, 175, 0);
+    printtext(levelfile::facingleft(actflags[s]) ? "LEFT" : "RIGHT", 64, 175, 0);
+    printtext(midfieldnames[levelfile::midfield(actflags[s])], 112, 175, 0);
+    printtext(lowfieldnames[levelfile::lowfield(actflags[s])], 160, 175, 0);
     formattext("WEAP: %s", weaponnames[actweapon[s]]);
     printline(0, 185);
 }
@@ -122,7 +122,8 @@ static void drawactorinfo()
         actors++;
         int dx = actx[i] - scrollx, dy = acty[i] - scrolly;
         if (!inview(dx, dy)) continue;
-        int px = 32 * dx + 2 * (actfine[i] & 15), py = 32 * dy + 2 * (actfine[i] >> 4);
+        int px = 32 * dx + levelfile::finestep * levelfile::finex(actfine[i]);
+        int py = 32 * dy + levelfile::finestep * levelfile::finey(actfine[i]);
         if (blinkcounter <= 15) gfx_drawsprite(px - 4, py, SPR_FRAME);
         formattext("A%03d", acttype[i]);
         printline(px - 20, py + 12);

@@ -65,40 +65,17 @@ static unsigned char *allocate(unsigned char *&buffer, size_t size)
     return buffer;
 }
 
-void resetactors()
+levelfile::arrays editorarrays()
 {
-    std::memset(actx, 0, sizeof actx);
-    std::memset(acty, 0, sizeof acty);
-    std::memset(actfine, 0, sizeof actfine);
-    std::memset(acttype, 0, sizeof acttype);
-    std::memset(actparam, 0, sizeof actparam);
-    std::memset(actflags, 0, sizeof actflags);
-    std::memset(actweapon, 0, sizeof actweapon);
-    std::memset(actattr, 0, sizeof actattr);
+    return {mapdata, &mapsizex, &mapsizey, chardata, charcolor, charinfo, blockdata,
+            {zonex1, zonex2, zoney1, zoney2, zonebg, zonemc1, zonemc2, zonemusic},
+            {actx, acty, actfine, acttype, actparam, actflags, actweapon, actattr},
+            {doorx, doory, doordest}};
 }
 
-void resetdoors()
-{
-    for (int d = 0; d < NUMDOORS; d++) {
-        doorx[d] = 0;
-        doory[d] = 0;
-        doordest[d] = DOORFREE;
-    }
-}
-
-void resetzones()
-{
-    for (int z = 0; z < NUMZONES; z++) {
-        zonex1[z] = 0;
-        zonex2[z] = 1;
-        zoney1[z] = 0;
-        zoney2[z] = 1;
-        zonebg[z] = 0;
-        zonemc1[z] = 11;
-        zonemc2[z] = 12;
-        zonemusic[z] = 0;
-    }
-}
+void resetactors() { levelfile::setdefaults(editorarrays(), levelfile::actorfile); }
+void resetdoors() { levelfile::setdefaults(editorarrays(), levelfile::doorfile); }
+void resetzones() { levelfile::setdefaults(editorarrays(), levelfile::zonefile); }
 
 int initlevel()
 {

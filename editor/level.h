@@ -8,6 +8,8 @@
 #ifndef LEVELSMITH_LEVEL_H
 #define LEVELSMITH_LEVEL_H
 
+#include "levelfile.h"
+
 #include <cstddef>
 
 // ---------------------------------------------------------------------------
@@ -114,6 +116,8 @@ void resetdoors();                  // all door slots free
 // column/row, never negative (maps narrower than 10 or lower than 5 blocks
 // keep the view at 0).
 void clampscroll();
+// The level's arrays as the level file readers and writers take them.
+levelfile::arrays editorarrays();
 // Block number in map cell (c, r); 0 for a cell outside the 255 x 255 buffer.
 int mapblock(int c, int r);
 // printf into textbuffer, cutting the text to fit its 80 bytes.

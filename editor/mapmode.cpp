@@ -13,7 +13,7 @@ int mouseovermap() { return mousex >= 0 && mousex <= 319 && mousey >= 0 && mouse
 
 int modeswitchkeys(int f6mode, int f7mode)
 {
-    if (keyascii == 27) {
+    if (keyascii == KEY_ESCAPE) {
         if (askquit()) {
             editmode = 0;
             return 1;
@@ -21,10 +21,10 @@ int modeswitchkeys(int f6mode, int f7mode)
         keycode = keyascii = 0;
     }
     switch (keycode) {
-    case 9: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;  // Tab
-    case 286: editmode = 1; return 1;                                // F5
-    case 287: editmode = f6mode; return 1;                           // F6
-    case 288: editmode = f7mode; return 1;                           // F7
+    case KEY_TAB: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;
+    case KEY_F5: editmode = 1; return 1;
+    case KEY_F6: editmode = f6mode; return 1;
+    case KEY_F7: editmode = f7mode; return 1;
     default: return 0;
     }
 }
@@ -32,10 +32,10 @@ int modeswitchkeys(int f6mode, int f7mode)
 void scrollkeys()
 {
     switch (keycode) {
-    case 276: scrollx--; break;
-    case 275: scrollx++; break;
-    case 273: scrolly--; break;
-    case 274: scrolly++; break;
+    case KEY_LEFT: scrollx--; break;
+    case KEY_RIGHT: scrollx++; break;
+    case KEY_UP: scrolly--; break;
+    case KEY_DOWN: scrolly++; break;
     default: break;
     }
     clampscroll();
@@ -44,10 +44,10 @@ void scrollkeys()
 void mapfilekeys()
 {
     switch (keycode) {
-    case 282: loadmap(); break;  // F1
-    case 283: savemap(); break;  // F2
-    case 290: loadall(); break;  // F9
-    case 291: saveall(); break;  // F10
+    case KEY_F1: loadmap(); break;
+    case KEY_F2: savemap(); break;
+    case KEY_F9: loadall(); break;
+    case KEY_F10: saveall(); break;
     default: break;
     }
 }
@@ -109,9 +109,9 @@ void mapmode()
         if (modeswitchkeys(3, 4)) return;
         scrollkeys();
         mapsizekeys();
-        if (keycode == 'g' || keyascii == 13) {
+        if (keycode == 'g' || keyascii == KEY_RETURN) {
             if (mouseovermap()) blocknum = mapblock(scrollx + mousex / 32, scrolly + mousey / 32);
-            if (keyascii == 13 && handover()) return;
+            if (keyascii == KEY_RETURN && handover()) return;
         }
         mapfilekeys();
         if (mousebuttons && mouseovermap()) {

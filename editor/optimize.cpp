@@ -34,7 +34,7 @@ int charsequal(int j, int i)
     if (charbits(j) != charbits(i)) return 0;
     if (charinfo[j] != charinfo[i]) return 0;
     if (charempty(j)) return 1;                 // only the background shows
-    bool mcj = charcolor[j] > 7, mci = charcolor[i] > 7;
+    bool mcj = levelfile::ismulticolour(charcolor[j]), mci = levelfile::ismulticolour(charcolor[i]);
     if (mcj && mci && !haspair11(j)) return 1;  // own colour never shows
     // A multicolour char and a single-colour char with the same bytes look
     // different whatever their colours; only the very same colour byte makes

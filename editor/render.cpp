@@ -1,79 +1,22 @@
 // levelsmith - decoded char sheet and block images.
 //
-// Chars are decoded only when they change; frames copy rectangles out of the
-// caches. A char row is decoded eight pixels at a time: a byte of char data
-// is expanded into 8-byte masks, one per colour source, and the colours are
-// merged through them.
+// Chars are decoded only when they change (by the levelfile library, which
+// levelport draws its pictures with too); frames copy rectangles out of the
+// caches.
 #include "level.h"
 
 #include "rux.h"
 
-#include <cstdint>
 #include <cstring>
 
-// ---------------------------------------------------------------------------
-// Row masks
-// ---------------------------------------------------------------------------
-// hiresmask[b]: 0xff in byte x when bit (7 - x) of b is set.
-// pairmask[p][b]: 0xff in bytes x when the bit pair of pixel x holds p.
-// The masks are stored in memory order, so byte x of the uint64 is pixel x.
-static uint64_t hiresmask[256];
-static uint64_t pairmask[4][256];
-static bool maskready = false;
-
-static void makemasks()
+static levelfile::zonecolours currentcolours()
 {
-    for (int b = 0; b < 256; b++) {
-        unsigned char px[8];
-        for (int x = 0; x < 8; x++) px[x] = (b >> (7 - x)) & 1 ? 0xff : 0;
-        std::memcpy(&hiresmask[b], px, 8);
-        for (int p = 0; p < 4; p++) {
-            for (int x = 0; x < 8; x++) px[x] = ((b >> (6 - (x & 6))) & 3) == p ? 0xff : 0;
-            std::memcpy(&pairmask[p][b], px, 8);
-        }
-    }
-    maskready = true;
+    return levelfile::coloursofzone(editorarrays(), zonenum);
 }
 
-static inline uint64_t spread(unsigned colour)
+static void decodeblock(int b, levelfile::zonecolours zc)
 {
-    return 0x0101010101010101ULL * (colour & 0xff);
-}
-
-// Decode char n into an 8x8 cell at dest with the given row stride, in the
-// current zone's colours.
-static void decodechar(int n, unsigned char *dest, int stride)
-{
-    if (!maskready) makemasks();
-    const unsigned char *src = chardata + n * 8;
-    unsigned v = charcolor[n];
-    int z = zonenum & (NUMZONES - 1);
-    uint64_t bg = spread(zonebg[z]);
-    if (v <= 7) {
-        uint64_t fg = spread(v);
-        for (int y = 0; y < 8; y++) {
-            uint64_t m = hiresmask[src[y]];
-            uint64_t row = (fg & m) | (bg & ~m);
-            std::memcpy(dest + y * stride, &row, 8);
-        }
-    } else {
-        uint64_t mc1 = spread(zonemc1[z]), mc2 = spread(zonemc2[z]), own = spread(v - 8);
-        for (int y = 0; y < 8; y++) {
-            unsigned b = src[y];
-            uint64_t row = (bg & pairmask[0][b]) | (mc1 & pairmask[1][b]) |
-                           (mc2 & pairmask[2][b]) | (own & pairmask[3][b]);
-            std::memcpy(dest + y * stride, &row, 8);
-        }
-    }
-}
-
-static void decodeblock(int b)
-{
-    const unsigned char *chars = blockdata + b * 16;
-    unsigned char *image = blockimage + b * 1024;
-    for (int r = 0; r < 4; r++)
-        for (int k = 0; k < 4; k++)
-            decodechar(chars[r * 4 + k], image + r * 8 * 32 + k * 8, 32);
+    levelfile::decodeblock(editorarrays(), b, zc, blockimage + b * 1024, 32);
 }
 
 // ---------------------------------------------------------------------------
@@ -82,7 +25,8 @@ static void decodeblock(int b)
 void renderchar(int n)
 {
     n &= 255;
-    decodechar(n, charsheet + (n / 32) * 8 * 256 + (n % 32) * 8, 256);
+    levelfile::decodechar(chardata + n * 8, charcolor[n], currentcolours(),
+                          charsheet + (n / 32) * 8 * 256 + (n % 32) * 8, 256);
 }
 
 void renderallchars()
@@ -93,14 +37,15 @@ void renderallchars()
 void renderblock(int b)
 {
     countblocks();
-    decodeblock(b & 255);
+    decodeblock(b & 255, currentcolours());
 }
 
 void renderallblocks()
 {
     // Every renderblock would begin with countblocks; counting once at the
     // end gives the same result.
-    for (int b = 0; b < NUMBLOCKS; b++) decodeblock(b);
+    levelfile::zonecolours zc = currentcolours();
+    for (int b = 0; b < NUMBLOCKS; b++) decodeblock(b, zc);
     countblocks();
     markcharsinuse();
 }
@@ -113,15 +58,7 @@ void renderall()
 
 void countblocks()
 {
-    for (int b = NUMBLOCKS - 1; b >= 1; b--) {
-        uint64_t half[2];
-        std::memcpy(half, blockdata + b * 16, 16);
-        if (half[0] | half[1]) {
-            blocksinuse = b + 1;
-            return;
-        }
-    }
-    blocksinuse = 1;
+    blocksinuse = levelfile::countblocks(blockdata);
 }
 
 void markcharsinuse()

@@ -1,5 +1,6 @@
 // levelsmith - text in the editor font, the prompt screen, per-frame input.
 #include "level.h"
+#include "modes.h"
 
 #include "rux.h"
 
@@ -86,13 +87,13 @@ int inputtext(char *buffer, int limit)
     unsigned char c = keyascii;
     if (c == 0) return 0;
     if (ctrlheld() || altheld()) return 0;
-    if (c == 27) return -1;
-    if (c == 13) return 1;
+    if (c == KEY_ESCAPE) return -1;
+    if (c == KEY_RETURN) return 1;
     if (c >= 32 && n < limit - 1) {
         buffer[n] = static_cast<char>(c);
         buffer[n + 1] = 0;
     }
-    if (c == 8 && n > 0) buffer[n - 1] = 0;
+    if (c == KEY_BACKSPACE && n > 0) buffer[n - 1] = 0;
     return 0;
 }
 
@@ -105,11 +106,9 @@ void pollinput()
 
 int ctrlkey = 0;
 
-enum { K_RSHIFT = 303, K_LSHIFT = 304, K_RCTRL = 305, K_LCTRL = 306, K_RALT = 307, K_LALT = 308 };
-
-int ctrlheld() { return win_keystate[K_LCTRL] || win_keystate[K_RCTRL]; }
-int altheld() { return win_keystate[K_LALT] || win_keystate[K_RALT]; }
-static int shiftheld() { return win_keystate[K_LSHIFT] || win_keystate[K_RSHIFT]; }
+int ctrlheld() { return win_keystate[KEY_LCTRL] || win_keystate[KEY_RCTRL]; }
+int altheld() { return win_keystate[KEY_LALT] || win_keystate[KEY_RALT]; }
+static int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
 
 // With Ctrl or Alt held no key reaches the plain key table of a mode: letters,
 // digits and punctuation go to ctrlkey (Ctrl) or nowhere (Alt), and no
@@ -139,14 +138,14 @@ void frameinput(int blink)
     checkquitsignal();
     undoframe();
     // Modifier keys alone do not end a message: they begin a combination.
-    bool modifier = keycode >= K_RSHIFT && keycode <= K_LALT;
+    bool modifier = keycode >= KEY_RSHIFT && keycode <= KEY_LALT;
     messageframe(frames, (keycode && !modifier) || keyascii);
     combokeys();
     // The window's close button asks like Escape.
     if (win_quitted) {
         win_quitted = 0;
         keycode = 0;
-        keyascii = 27;
+        keyascii = KEY_ESCAPE;
     }
 }
 
@@ -171,7 +170,7 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
     for (;;) {
         win_waitframe(70);
         checkquitsignal();
-        gfx_fillscreen(17);
+        gfx_fillscreen(BGCOLOR);
         for (int f = 0; f <= active; f++) {
             int y = promptcaptiony[fields - 1][f];
             printtextcentered(captions[f], y, 0);

@@ -100,8 +100,8 @@ void initeditor()
 {
     if (!initlevel()) fail("Out of memory!");
     if (!kbd_init()) fail("Keyboard init error!");
-    if (!gfx_init(320, 200, 70, 2)) fail("Graphics init error!");
-    win_setmousemode(2);
+    if (!gfx_init(320, 200, 70, GFX_SCALE2)) fail("Graphics init error!");
+    win_setmousemode(MOUSE_HIDDEN);
     if (!gfx_loadsprites(0, "editor.spr")) fail("Error loading sprites!");
     if (!gfx_loadsprites(1, "editfont.spr")) fail("Error loading sprites!");
     if (!gfx_loadpalette("editor.pal")) fail("Error loading palette!");

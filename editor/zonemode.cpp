@@ -30,11 +30,11 @@ void zonemode()
         if (mouseovermap()) {
             int z = zonenum;
             int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
-            if (mousebuttons == 1 || keycode == 'k') {
+            if (mousebuttons == MOUSE_LEFT || keycode == 'k') {
                 zonex1[z] = static_cast<unsigned char>(bx);
                 zoney1[z] = static_cast<unsigned char>(by);
             }
-            if (mousebuttons == 2 || keycode == 'l') {
+            if (mousebuttons == MOUSE_RIGHT || keycode == 'l') {
                 zonex2[z] = static_cast<unsigned char>(bx + 1);
                 zoney2[z] = static_cast<unsigned char>(by + 1);
             }

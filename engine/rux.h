@@ -28,11 +28,40 @@ enum {
 extern int rux_error;
 
 // ---------------------------------------------------------------------------
+// Key codes
+// ---------------------------------------------------------------------------
+// Key codes are the window system's key symbols (SDL 1.2). Letters are their
+// lower-case ASCII codes ('a' is 97) and digits and punctuation their own
+// ASCII codes; for Backspace, Tab, Return and Escape the typed character
+// (kbd_getascii) equals the key code too. The key tables are indexed by the
+// code masked to 9 bits, so every code a table holds is below KEY_TABLESIZE.
+enum {
+    KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_RETURN = 13, KEY_ESCAPE = 27,
+    KEY_SPACE = 32, KEY_DELETE = 127,
+    KEY_KP0 = 256, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,
+    KEY_KP5, KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9,
+    KEY_KPPERIOD = 266, KEY_KPDIVIDE, KEY_KPMULTIPLY, KEY_KPMINUS, KEY_KPPLUS,
+    KEY_KPENTER = 271, KEY_KPEQUALS = 272,
+    KEY_UP = 273, KEY_DOWN = 274, KEY_RIGHT = 275, KEY_LEFT = 276,
+    KEY_INSERT = 277, KEY_HOME = 278, KEY_END = 279, KEY_PAGEUP = 280, KEY_PAGEDOWN = 281,
+    KEY_F1 = 282, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8,
+    KEY_F9, KEY_F10, KEY_F11, KEY_F12, KEY_F13, KEY_F14, KEY_F15,
+    KEY_NUMLOCK = 300, KEY_CAPSLOCK = 301, KEY_SCROLLLOCK = 302,
+    KEY_RSHIFT = 303, KEY_LSHIFT = 304, KEY_RCTRL = 305, KEY_LCTRL = 306,
+    KEY_RALT = 307, KEY_LALT = 308, KEY_RMETA = 309, KEY_LMETA = 310,
+    KEY_LSUPER = 311, KEY_RSUPER = 312, KEY_MENU = 319,
+    KEY_TABLESIZE = 512      // entries of win_keytable and win_keystate
+};
+
+// Mouse buttons: bits of win_mousebuttons and mou_getbuttons.
+enum { MOUSE_LEFT = 1, MOUSE_RIGHT = 2, MOUSE_MIDDLE = 4 };
+
+// ---------------------------------------------------------------------------
 // Window, events and frame pacing (rux_win)
 // ---------------------------------------------------------------------------
-extern unsigned char win_keytable[512];   // 1 = key went down, not consumed yet
-extern unsigned char win_keystate[512];   // 1 = key held now
-extern unsigned char win_keyrepeat[512];  // 1 = the key's last press was a repeat of a held key
+extern unsigned char win_keytable[KEY_TABLESIZE];   // 1 = key went down, not consumed yet
+extern unsigned char win_keystate[KEY_TABLESIZE];   // 1 = key held now
+extern unsigned char win_keyrepeat[KEY_TABLESIZE];  // 1 = the key's last press repeated a held key
 extern unsigned char win_asciikey;        // oldest typed character not read yet (0 none)
 extern int win_virtualkey;                // key code of the last key press
 extern int win_mousexpos, win_mouseypos;  // last mouse position, window pixels
@@ -41,6 +70,14 @@ extern int win_mousebuttons;              // bit 0 left, bit 1 right, bit 2 midd
 extern int win_fullscreen;                // requested full-screen state
 extern int win_quitted;                   // window system asked to quit
 extern int win_mousemode;                 // last win_setmousemode value
+
+// Mouse cursor modes of win_setmousemode; any other value is remembered and
+// changes nothing.
+enum {
+    MOUSE_SHOWN = 0,         // cursor always shown
+    MOUSE_WINDOWED = 1,      // shown in a window, hidden in full-screen mode (the start value)
+    MOUSE_HIDDEN = 2         // cursor always hidden
+};
 
 int win_openwindow(const char *title, const char *icontitle);
 void win_checkmessages();
@@ -62,6 +99,17 @@ extern int gfx_virtualxsize, gfx_virtualysize; // width is a multiple of 16
 extern int gfx_windowxsize, gfx_windowysize;
 extern int gfx_fullscreen;
 extern unsigned char gfx_palette[768];         // 6-bit RGB as last loaded
+
+// gfx_init flags: one scaling mode (bits 0-1) OR'ed with at most one screen
+// request. Other bits have no effect.
+enum {
+    GFX_SCALE1 = 0,          // window = virtual screen, copied 1:1
+    GFX_SCANLINES = 1,       // doubled window, every second window row left untouched
+    GFX_SCALE2 = 2,          // doubled window, every pixel a 2x2 block
+    GFX_SCALEMASK = 3,       // the bits of the scaling mode (3 is no valid mode)
+    GFX_FULLSCREEN = 0x20,   // full screen whatever win_fullscreen says
+    GFX_WINDOW = 0x40        // a window whatever win_fullscreen says (wins over GFX_FULLSCREEN)
+};
 
 int gfx_init(int xsize, int ysize, int framerate, int flags);
 int gfx_reinit();
@@ -95,6 +143,10 @@ void gfx_drawtile(int x, int y, unsigned number);
 // ---------------------------------------------------------------------------
 // File input and "DAT!" data files (rux_io)
 // ---------------------------------------------------------------------------
+// Seek modes of io_lseek (whence): from the start, the current position or
+// the end of the file.
+enum { IO_SEEKSET = 0, IO_SEEKCUR = 1, IO_SEEKEND = 2 };
+
 int io_open(const char *name);
 int io_read(int handle, void *buffer, int length);
 int io_lseek(int handle, int offset, int whence);
@@ -233,9 +285,10 @@ SNDSAMPLE *snd_loadrawsample(const char *name, int loopstart, int end, int playf
 // ---------------------------------------------------------------------------
 // Joystick (rux_joy)
 // ---------------------------------------------------------------------------
-extern short joyx[16], joyy[16];   // axis 0 and 1 of joysticks 0-15
-extern int joybuttons[16];         // held buttons, bit n = button n
-extern struct _SDL_Joystick *joy[16]; // open SDL joysticks, null when not open
+enum { JOY_MAXSTICKS = 16 };        // joysticks 0..15
+extern short joyx[JOY_MAXSTICKS], joyy[JOY_MAXSTICKS];   // axis 0 and 1 of each joystick
+extern int joybuttons[JOY_MAXSTICKS];                    // held buttons, bit n = button n
+extern struct _SDL_Joystick *joy[JOY_MAXSTICKS];         // open SDL joysticks, null when not open
 
 // Status bits of joy_getstatus; buttons follow from bit 4 (button n = bit n + 4).
 enum { JOY_LEFT = 1, JOY_RIGHT = 2, JOY_UP = 4, JOY_DOWN = 8, JOY_BUTTONSHIFT = 4 };

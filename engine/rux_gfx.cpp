@@ -28,8 +28,6 @@ int gfx_fullscreen = 0;
 unsigned char gfx_palette[768];
 unsigned gfx_clipleft = 0, gfx_cliptop = 0, gfx_clipright = 0, gfx_clipbottom = 0;
 
-enum { GFX_FULLSCREENFLAG = 0x20, GFX_WINDOWFLAG = 0x40 };
-
 static SDL_Surface *gfx_screen = nullptr;
 static int gfx_scalemode = 0;
 static SDL_Color gfx_wincolors[256];
@@ -81,13 +79,13 @@ int gfx_init(int xsize, int ysize, int framerate, int flags)
     gfx_lastxsize = xsize;
     gfx_lastysize = ysize;
     gfx_lastrate = framerate;
-    gfx_lastflags = flags & ~(GFX_FULLSCREENFLAG | GFX_WINDOWFLAG);
-    gfx_scalemode = flags & 3;
+    gfx_lastflags = flags & ~(GFX_FULLSCREEN | GFX_WINDOW);
+    gfx_scalemode = flags & GFX_SCALEMASK;
     gfx_initinprogress = true;
 
     bool full = win_fullscreen != 0;
-    if (flags & GFX_FULLSCREENFLAG) full = true;
-    if (flags & GFX_WINDOWFLAG) full = false;
+    if (flags & GFX_FULLSCREEN) full = true;
+    if (flags & GFX_WINDOW) full = false;
     Uint32 videoflags = full ? (SDL_FULLSCREEN | SDL_DOUBLEBUF | SDL_HWSURFACE) : SDL_HWSURFACE;
     gfx_fullscreen = full ? 1 : 0;
 
@@ -100,7 +98,7 @@ int gfx_init(int xsize, int ysize, int framerate, int flags)
         gfx_releasevbuffer();
         return gfx_fail(RUX_ZEROSIZE);
     }
-    int scale = gfx_scalemode == 0 ? 1 : 2;
+    int scale = gfx_scalemode == GFX_SCALE1 ? 1 : 2;
     if (width > INT_MAX / scale || height > INT_MAX / scale) {
         gfx_releasevbuffer();
         return gfx_fail(RUX_OUTOFMEMORY);
@@ -155,7 +153,7 @@ static void gfx_copyrows(unsigned char *dest, int pitch)
     const int w = gfx_virtualxsize;
     const unsigned char *src = gfx_vbuffer;
     for (int y = 0; y < gfx_virtualysize; y++, src += w) {
-        if (gfx_scalemode == 0) {
+        if (gfx_scalemode == GFX_SCALE1) {
             memcpy(dest + (size_t)y * pitch, src, (size_t)w);
             continue;
         }
@@ -164,7 +162,7 @@ static void gfx_copyrows(unsigned char *dest, int pitch)
             uint16_t pair = (uint16_t)(src[x] * 0x0101);   // the pixel twice
             memcpy(row + 2 * x, &pair, 2);
         }
-        if (gfx_scalemode == 2) memcpy(row + pitch, row, (size_t)(2 * w));
+        if (gfx_scalemode == GFX_SCALE2) memcpy(row + pitch, row, (size_t)(2 * w));
     }
 }
 

@@ -14,6 +14,25 @@ extern unsigned gfx_clipleft, gfx_cliptop, gfx_clipright, gfx_clipbottom;
 // called by the window module.
 void gfx_exposescreen();
 
+// Sizes of a file laid out as a fixed header, a table of records and a data
+// area after them.
+struct IoLayout {
+    size_t tablebytes;   // the records
+    size_t databytes;    // everything after them
+};
+
+// The one size check of every loader: false (a short file) unless headbytes
+// of header and count records of recordbytes each fit in filesize bytes;
+// else the sizes of the table and the data area. A count read from a file
+// therefore never asks for more memory or reads than the file holds.
+// Owned by rux_io, used by the sprite, tile and data-file loaders.
+bool io_checklayout(long long filesize, unsigned headbytes, unsigned long long count, unsigned recordbytes,
+                    IoLayout &layout);
+
+// Length of an open file (or data-file entry), leaving the position at its
+// start; -1 when it cannot be measured. Owned by rux_io.
+int io_filesize(int handle);
+
 // Returns once the audio thread has finished the buffer it may be mixing;
 // every later buffer sees the channel records as they are now. Owned by
 // rux_mix, called by rux_smp before sample memory is released.

@@ -42,6 +42,18 @@ static std::vector<IoEntry> io_directory;
 static FILE *io_datafile = nullptr;             // disk data file, or
 static const unsigned char *io_image = nullptr; // the linked image
 
+bool io_checklayout(long long filesize, unsigned headbytes, unsigned long long count, unsigned recordbytes,
+                    IoLayout &layout)
+{
+    if (filesize < 0 || (unsigned long long)filesize < headbytes) return false;
+    unsigned long long rest = (unsigned long long)filesize - headbytes;
+    if (recordbytes && count > rest / recordbytes) return false;
+    unsigned long long table = count * recordbytes;
+    layout.tablebytes = (size_t)table;
+    layout.databytes = (size_t)(rest - table);
+    return true;
+}
+
 static unsigned io_getlong(const unsigned char *p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24);
@@ -153,7 +165,8 @@ int io_openlinkeddatafile(const unsigned char *image, size_t size)
         rux_error = RUX_NODATAFILE;
         return 0;
     }
-    if (size < 8 || (unsigned long long)io_getlong(image + 4) * IO_ENTRYSIZE > size - 8) {
+    IoLayout layout;
+    if (size < 8 || !io_checklayout((long long)size, 8, io_getlong(image + 4), IO_ENTRYSIZE, layout)) {
         rux_error = RUX_SHORTFILE;
         return 0;
     }
@@ -178,8 +191,10 @@ static int io_readdiskdirectory(FILE *f)
     unsigned char countbytes[4];
     if (fread(countbytes, 1, 4, f) != 4) return RUX_SHORTFILE;
     unsigned count = io_getlong(countbytes);
-    unsigned long long need = (unsigned long long)count * IO_ENTRYSIZE;
-    if (end - start < 4 || need > (unsigned long long)(end - start - 4)) return RUX_SHORTFILE;
+    // Sizes count from the "DAT!" just read, four bytes before start.
+    IoLayout layout;
+    if (!io_checklayout((long long)end - start + 4, 8, count, IO_ENTRYSIZE, layout)) return RUX_SHORTFILE;
+    size_t need = layout.tablebytes;
     std::vector<unsigned char> raw;
     try {
         raw.resize(need);
@@ -266,19 +281,26 @@ int io_lseek(int handle, int offset, int whence)
 {
     if (!io_datamode) {
         if (handle < 0 || handle >= IO_MAXHANDLES || !io_files[handle]) return -1;
-        int how = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+        int how = whence == IO_SEEKCUR ? SEEK_CUR : whence == IO_SEEKEND ? SEEK_END : SEEK_SET;
         if (fseek(io_files[handle], offset, how) != 0) return -1;
         return (int)ftell(io_files[handle]);
     }
     if (!io_validhandle(handle)) return -1;
     IoHandle &h = io_handles[handle];
     long long length = io_directory[h.entry].length;
-    long long pos = whence == 1 ? h.pos + (long long)offset
-                  : whence == 2 ? length + offset : offset;
+    long long pos = whence == IO_SEEKCUR ? h.pos + (long long)offset
+                  : whence == IO_SEEKEND ? length + offset : offset;
     if (pos < 0) pos = 0;
     if (pos > length) pos = length;
     h.pos = (unsigned)pos;
     return (int)pos;
+}
+
+int io_filesize(int handle)
+{
+    int length = io_lseek(handle, 0, IO_SEEKEND);
+    if (length < 0 || io_lseek(handle, 0, IO_SEEKSET) != 0) return -1;
+    return length;
 }
 
 // The readers deliver 0 for bytes that are past the end of the file.

@@ -6,14 +6,12 @@
 
 #include <SDL.h>
 
-enum { JOY_MAX = 16 };
-
-SDL_Joystick *joy[JOY_MAX];
+SDL_Joystick *joy[JOY_MAXSTICKS];
 
 // Negative numbers are out of range too: they index nothing.
 static bool joy_inrange(int n)
 {
-    return n >= 0 && n < JOY_MAX;
+    return n >= 0 && n < JOY_MAXSTICKS;
 }
 
 int joy_detect(int n)

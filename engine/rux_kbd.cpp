@@ -14,21 +14,24 @@ struct KeyName {
 // Key codes and the names a program shows for them; the end mark (255, "?")
 // also names every key not listed.
 static const KeyName keyname[] = {
-    {8, "BACKSPACE"}, {9, "TAB"}, {13, "ENTER"}, {27, "ESC"}, {32, "SPACE"}, {127, "DELETE"},
-    {97, "A"}, {98, "B"}, {99, "C"}, {100, "D"}, {101, "E"}, {102, "F"}, {103, "G"},
-    {104, "H"}, {105, "I"}, {106, "J"}, {107, "K"}, {108, "L"}, {109, "M"}, {110, "N"},
-    {111, "O"}, {112, "P"}, {113, "Q"}, {114, "R"}, {115, "S"}, {116, "T"}, {117, "U"},
-    {118, "V"}, {119, "W"}, {120, "X"}, {121, "Y"}, {122, "Z"},
-    {48, "0"}, {49, "1"}, {50, "2"}, {51, "3"}, {52, "4"},
-    {53, "5"}, {54, "6"}, {55, "7"}, {56, "8"}, {57, "9"},
-    {273, "CRS. UP"}, {274, "CRS. DOWN"}, {275, "CRS. RIGHT"}, {276, "CRS. LEFT"},
-    {277, "INSERT"}, {278, "HOME"}, {279, "END"}, {280, "PAGE UP"}, {281, "PAGE DOWN"},
-    {282, "F1"}, {283, "F2"}, {284, "F3"}, {285, "F4"}, {286, "F5"}, {287, "F6"},
-    {288, "F7"}, {289, "F8"}, {290, "F9"}, {291, "F10"}, {292, "F11"}, {293, "F12"},
-    {300, "NUMLOCK"}, {301, "CAPSLOCK"}, {302, "SCR. LOCK"}, {303, "SHIFT"}, {304, "SHIFT"},
-    {306, "CTRL"}, {308, "ALT"}, {311, "WINDOWS KEY"}, {312, "WINDOWS KEY"}, {319, "MENU KEY"},
-    {45, "-"}, {61, "="}, {91, "["}, {93, "]"}, {59, ";"}, {39, "'"}, {96, "`"},
-    {44, ","}, {46, "."}, {47, "/"}, {92, "\\"},
+    {KEY_BACKSPACE, "BACKSPACE"}, {KEY_TAB, "TAB"}, {KEY_RETURN, "ENTER"}, {KEY_ESCAPE, "ESC"},
+    {KEY_SPACE, "SPACE"}, {KEY_DELETE, "DELETE"},
+    {'a', "A"}, {'b', "B"}, {'c', "C"}, {'d', "D"}, {'e', "E"}, {'f', "F"}, {'g', "G"},
+    {'h', "H"}, {'i', "I"}, {'j', "J"}, {'k', "K"}, {'l', "L"}, {'m', "M"}, {'n', "N"},
+    {'o', "O"}, {'p', "P"}, {'q', "Q"}, {'r', "R"}, {'s', "S"}, {'t', "T"}, {'u', "U"},
+    {'v', "V"}, {'w', "W"}, {'x', "X"}, {'y', "Y"}, {'z', "Z"},
+    {'0', "0"}, {'1', "1"}, {'2', "2"}, {'3', "3"}, {'4', "4"},
+    {'5', "5"}, {'6', "6"}, {'7', "7"}, {'8', "8"}, {'9', "9"},
+    {KEY_UP, "CRS. UP"}, {KEY_DOWN, "CRS. DOWN"}, {KEY_RIGHT, "CRS. RIGHT"}, {KEY_LEFT, "CRS. LEFT"},
+    {KEY_INSERT, "INSERT"}, {KEY_HOME, "HOME"}, {KEY_END, "END"}, {KEY_PAGEUP, "PAGE UP"},
+    {KEY_PAGEDOWN, "PAGE DOWN"},
+    {KEY_F1, "F1"}, {KEY_F2, "F2"}, {KEY_F3, "F3"}, {KEY_F4, "F4"}, {KEY_F5, "F5"}, {KEY_F6, "F6"},
+    {KEY_F7, "F7"}, {KEY_F8, "F8"}, {KEY_F9, "F9"}, {KEY_F10, "F10"}, {KEY_F11, "F11"}, {KEY_F12, "F12"},
+    {KEY_NUMLOCK, "NUMLOCK"}, {KEY_CAPSLOCK, "CAPSLOCK"}, {KEY_SCROLLLOCK, "SCR. LOCK"},
+    {KEY_RSHIFT, "SHIFT"}, {KEY_LSHIFT, "SHIFT"}, {KEY_LCTRL, "CTRL"}, {KEY_LALT, "ALT"},
+    {KEY_LSUPER, "WINDOWS KEY"}, {KEY_RSUPER, "WINDOWS KEY"}, {KEY_MENU, "MENU KEY"},
+    {'-', "-"}, {'=', "="}, {'[', "["}, {']', "]"}, {';', ";"}, {'\'', "'"}, {'`', "`"},
+    {',', ","}, {'.', "."}, {'/', "/"}, {'\\', "\\"},
     {255, "?"},
 };
 
@@ -44,7 +47,7 @@ void kbd_uninit()
 // Consumes the pending key with the lowest code; 0 when none is pending.
 int kbd_getkey()
 {
-    for (int k = 0; k < 512; k++) {
+    for (int k = 0; k < KEY_TABLESIZE; k++) {
         if (!win_keytable[k]) continue;
         win_keytable[k] = 0;
         return k;
@@ -66,7 +69,7 @@ int kbd_waitkey()
 
 int kbd_checkkey(int key)
 {
-    if (key < 0 || key > 511 || !win_keytable[key]) return 0;
+    if (key < 0 || key >= KEY_TABLESIZE || !win_keytable[key]) return 0;
     win_keytable[key] = 0;
     return 1;
 }

@@ -1,13 +1,13 @@
 // rux_raw: headerless raw sample files, one byte per sample value.
-#include "rux.h"
+#include "rux_internal.h"
 
 SNDSAMPLE *snd_loadrawsample(const char *name, int loopstart, int end, int playflags)
 {
     rux_error = RUX_CANTOPEN;
     int handle = io_open(name);
     if (handle == -1) return nullptr;
-    int length = io_lseek(handle, 0, 2);
-    if (length < 0 || io_lseek(handle, 0, 0) != 0) {
+    int length = io_filesize(handle);
+    if (length < 0) {
         io_close(handle);
         return nullptr;
     }

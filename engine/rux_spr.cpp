@@ -192,14 +192,14 @@ static unsigned spr_getlong(const unsigned char *p)
 // Reads the open sprite file into the slot. Returns an rux_error value.
 static int spr_readfile(int handle, SprSlot &slot)
 {
-    int filesize = io_lseek(handle, 0, 2);
-    if (io_lseek(handle, 0, 0) != 0 || filesize < 4) return RUX_SHORTFILE;
+    int filesize = io_filesize(handle);
+    IoLayout layout;
+    if (filesize < 4) return RUX_SHORTFILE;
     unsigned count = io_readlong(handle);
     // The headers must fit in the file: this also refuses a count that is
     // negative or enormous before anything is allocated for it.
-    unsigned long long headerbytes = (unsigned long long)count * SPR_HEADERSIZE;
-    if (headerbytes > (unsigned long long)filesize - 4) return RUX_SHORTFILE;
-    int datasize = filesize - 4 - (int)headerbytes;
+    if (!io_checklayout(filesize, 4, count, SPR_HEADERSIZE, layout)) return RUX_SHORTFILE;
+    int headerbytes = (int)layout.tablebytes, datasize = (int)layout.databytes;
     std::vector<unsigned char> raw;
     try {
         raw.resize((size_t)headerbytes);
@@ -303,13 +303,13 @@ static void tile_free()
 // Reads the open tile file. Returns an rux_error value.
 static int tile_readfile(int handle)
 {
-    int filesize = io_lseek(handle, 0, 2);
-    if (io_lseek(handle, 0, 0) != 0 || filesize < 12) return RUX_SHORTFILE;
+    int filesize = io_filesize(handle);
+    IoLayout layout;
+    if (filesize < 12) return RUX_SHORTFILE;
     unsigned count = io_readlong(handle);
     unsigned xsize = io_readlong(handle), ysize = io_readlong(handle);
-    unsigned long long tablebytes = (unsigned long long)count * TILE_ENTRYSIZE;
-    if (tablebytes > (unsigned long long)filesize - 12) return RUX_SHORTFILE;
-    int datasize = filesize - 12 - (int)tablebytes;
+    if (!io_checklayout(filesize, 12, count, TILE_ENTRYSIZE, layout)) return RUX_SHORTFILE;
+    int tablebytes = (int)layout.tablebytes, datasize = (int)layout.databytes;
     std::vector<unsigned char> raw;
     try {
         raw.resize((size_t)tablebytes);

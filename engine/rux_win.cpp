@@ -15,9 +15,9 @@
 // [SECTION] Globals
 //-----------------------------------------------------------------------------
 
-unsigned char win_keytable[512];
-unsigned char win_keystate[512];
-unsigned char win_keyrepeat[512];
+unsigned char win_keytable[KEY_TABLESIZE];
+unsigned char win_keystate[KEY_TABLESIZE];
+unsigned char win_keyrepeat[KEY_TABLESIZE];
 unsigned char win_asciikey = 0;
 int win_virtualkey = 0;
 int win_mousexpos = 0, win_mouseypos = 0;
@@ -25,11 +25,9 @@ int win_mousexrel = 0, win_mouseyrel = 0;
 int win_mousebuttons = 0;
 int win_fullscreen = 0;
 int win_quitted = 0;
-int win_mousemode = 1;
-short joyx[16], joyy[16];
-int joybuttons[16];
-
-enum { WIN_LEFTALT = 308, WIN_RIGHTALT = 307, WIN_RETURN = 13, WIN_MAXJOYSTICKS = 16 };
+int win_mousemode = MOUSE_WINDOWED;
+short joyx[JOY_MAXSTICKS], joyy[JOY_MAXSTICKS];
+int joybuttons[JOY_MAXSTICKS];
 
 static bool win_started = false;
 
@@ -107,9 +105,9 @@ void win_messagebox(const char *)
 static int win_buttonbit(int button)
 {
     switch (button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
+    case SDL_BUTTON_LEFT: return MOUSE_LEFT;
+    case SDL_BUTTON_RIGHT: return MOUSE_RIGHT;
+    case SDL_BUTTON_MIDDLE: return MOUSE_MIDDLE;
     default: return 0;
     }
 }
@@ -144,12 +142,12 @@ unsigned char win_nexttyped(int keep)
 
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
-    int k = key.keysym.sym & 511;
+    int k = key.keysym.sym & (KEY_TABLESIZE - 1);
     win_keyrepeat[k] = win_keystate[k];  // a press while held is key repeat
     win_keystate[k] = 1;
     // Alt+Return belongs to the window: it toggles full screen and is not
     // also handed to the program as a Return.
-    if (k == WIN_RETURN && (win_keystate[WIN_LEFTALT] || win_keystate[WIN_RIGHTALT])) {
+    if (k == KEY_RETURN && (win_keystate[KEY_LALT] || win_keystate[KEY_RALT])) {
         win_fullscreen = !win_fullscreen;
         gfx_reinit();
         return;
@@ -166,8 +164,8 @@ static void win_handleevent(const SDL_Event &ev)
         win_keydown(ev.key);
         break;
     case SDL_KEYUP:
-        win_keytable[ev.key.keysym.sym & 511] = 0;
-        win_keystate[ev.key.keysym.sym & 511] = 0;
+        win_keytable[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
+        win_keystate[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
         break;
     case SDL_MOUSEMOTION:
         win_mousexpos = ev.motion.x;
@@ -182,14 +180,14 @@ static void win_handleevent(const SDL_Event &ev)
         win_mousebuttons &= ~win_buttonbit(ev.button.button);
         break;
     case SDL_JOYAXISMOTION:
-        if (ev.jaxis.which >= WIN_MAXJOYSTICKS) break;
+        if (ev.jaxis.which >= JOY_MAXSTICKS) break;
         if (ev.jaxis.axis == 0) joyx[ev.jaxis.which] = ev.jaxis.value;
         if (ev.jaxis.axis == 1) joyy[ev.jaxis.which] = ev.jaxis.value;
         break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
         // The masks hold 32 buttons of 16 joysticks; others are dropped.
-        if (ev.jbutton.which >= WIN_MAXJOYSTICKS || ev.jbutton.button >= 32) break;
+        if (ev.jbutton.which >= JOY_MAXSTICKS || ev.jbutton.button >= 32) break;
         if (ev.type == SDL_JOYBUTTONDOWN)
             joybuttons[ev.jbutton.which] |= (int)(1u << ev.jbutton.button);
         else
@@ -258,7 +256,7 @@ void win_setmousemode(int mode)
 {
     win_mousemode = mode;
     if (!win_started) return;
-    if (mode == 0) SDL_ShowCursor(1);
-    else if (mode == 1) SDL_ShowCursor(gfx_fullscreen ? 0 : 1);
-    else if (mode == 2) SDL_ShowCursor(0);
+    if (mode == MOUSE_SHOWN) SDL_ShowCursor(1);
+    else if (mode == MOUSE_WINDOWED) SDL_ShowCursor(gfx_fullscreen ? 0 : 1);
+    else if (mode == MOUSE_HIDDEN) SDL_ShowCursor(0);
 }

@@ -19,6 +19,7 @@ set -u
 fuzzmain()
 {
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/toolchain.sh"
 if [ $# -lt 1 ] || ! [ "$1" -ge 1 ] 2>/dev/null; then
     echo "Usage: scripts/fuzz.sh SECONDS [HARNESS...]" >&2
     exit 2
@@ -30,7 +31,7 @@ jobs=${FUZZ_JOBS:-1}
 
 # --- Build -------------------------------------------------------------------
 mkdir -p "$build"
-CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 ||
+CC=clang-$LLVM_VERSION CXX=clang++-$LLVM_VERSION cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; echo "fuzz: configuring failed" >&2; exit 2; }
 targets="fuzzers"
 grep -q '^squeezer:' "$build/Makefile" 2>/dev/null && targets="$targets squeezer"

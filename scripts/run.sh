@@ -4,11 +4,7 @@ set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$top/build" -j "$(nproc 2>/dev/null || echo 2)"
-if [ ! -x "$top/build/editor/levelsmith" ]; then
-    echo "Built everything; the editor itself is not part of this build yet."
-    exit 0
-fi
+cmake --build "$top/build" -j "$(nproc 2>/dev/null || echo 2)" --target levelsmith
 if [ -z "$DISPLAY" ] && [ -z "$SDL_VIDEODRIVER" ]; then
     echo "There is no display (DISPLAY is not set): levelsmith needs a graphical desktop or an X server."
     exit 1

@@ -1,6 +1,7 @@
 // The editor's linked data image: its directory, and its sprites and palette
 // as the engine loads and draws them.
 #include "editordata.h"
+#include "levelfile.h"
 #include "rux.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_EQ(win_openwindow("editordata_test", nullptr), 1);
-        ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
         ASSERT_EQ(io_openlinkeddatafile(editordatafile, sizeof editordatafile), 1);
         ASSERT_EQ(gfx_loadsprites(0, "editor.spr"), 1);
         ASSERT_EQ(gfx_loadsprites(1, "editfont.spr"), 1);
@@ -93,7 +94,7 @@ TEST_F(EditorData, DirectoryHoldsTheThreeFilesInOrder)
         // The engine sees the same length, its file size.
         int h = io_open(want[i].name);
         ASSERT_GE(h, 0);
-        EXPECT_EQ(io_lseek(h, 0, 2), (int)want[i].length);
+        EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), (int)want[i].length);
         io_close(h);
     }
 }
@@ -112,6 +113,14 @@ TEST_F(EditorData, PaletteHoldsTheEditorColoursAndBlackElsewhere)
     EXPECT_EQ(memcmp(editordatafile + 6314, want, 768), 0);
     ASSERT_EQ(gfx_loadpalette("editor.pal"), 1);
     EXPECT_EQ(memcmp(gfx_palette, want, 768), 0);
+}
+
+// levelport's pictures use the C64 colours of this palette as shown.
+TEST_F(EditorData, LevelPicturesUseThePaletteOfTheImage)
+{
+    for (int c = 0; c < 16; c++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(levelfile::c64rgb[c][k], levelfile::sixtoeight(editordatafile[6314 + c * 3 + k])) << c << " " << k;
 }
 
 //-----------------------------------------------------------------------------

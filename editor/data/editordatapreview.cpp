@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (!io_openlinkeddatafile(editordatafile, sizeof editordatafile) || !win_openwindow("preview", nullptr) ||
-        !gfx_init(320, 200, 70, 0) || !gfx_loadpalette("editor.pal") || !gfx_loadsprites(0, "editor.spr") ||
+        !gfx_init(320, 200, 70, GFX_SCALE1) || !gfx_loadpalette("editor.pal") || !gfx_loadsprites(0, "editor.spr") ||
         !gfx_loadsprites(1, "editfont.spr")) {
         fprintf(stderr, "editordatapreview: cannot start (error %d)\n", rux_error);
         return 1;

@@ -16,14 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-static const char *const extensions[8] = {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"};
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 6) return 0;
     size_t at = 6;
-    for (const char *ext : extensions) {
-        std::string name = std::string("fuzz") + ext;
+    for (const levelfile::filelayout &file : levelfile::files) {
+        std::string name = std::string("fuzz") + file.extension;
         std::remove(name.c_str());
         if (size - at < 2) continue;
         size_t length = data[at] | data[at + 1] << 8;

@@ -212,14 +212,14 @@ TEST_F(ActorMode, MapAndLevelFileKeys)
 {
     tempdir dir;
     acttype[3] = 5;
-    runmode(actormode, std::vector<frame>{press(K_F10)} + typed(dir.file("lev")));
+    runmode(actormode, std::vector<frame>{press(KEY_F10)} + typed(dir.file("lev")));
     EXPECT_EQ(readbytes(dir.file("lev.lva")).size(), 1024u);
     acttype[3] = 0;
-    runmode(actormode, {press(K_F9), press(K_RETURN)});  // the name is offered again
+    runmode(actormode, {press(KEY_F9), press(KEY_RETURN)});  // the name is offered again
     EXPECT_EQ(acttype[3], 5);
-    runmode(actormode, std::vector<frame>{press(K_F2)} + typed(dir.file("m.map")));
+    runmode(actormode, std::vector<frame>{press(KEY_F2)} + typed(dir.file("m.map")));
     mapsizex = 50;
-    runmode(actormode, std::vector<frame>{press(K_F1)} + typed(dir.file("m.map")));
+    runmode(actormode, std::vector<frame>{press(KEY_F1)} + typed(dir.file("m.map")));
     EXPECT_EQ(mapsizex, 100);
 }
 
@@ -252,13 +252,13 @@ TEST_F(ZoneMode, MapAndLevelFileKeys)
 {
     tempdir dir;
     zonemusic[5] = 77;
-    runmode(zonemode, std::vector<frame>{press(K_F10)} + typed(dir.file("lev")));
+    runmode(zonemode, std::vector<frame>{press(KEY_F10)} + typed(dir.file("lev")));
     zonemusic[5] = 0;
-    runmode(zonemode, {press(K_F9), press(K_RETURN)});  // the name is offered again
+    runmode(zonemode, {press(KEY_F9), press(KEY_RETURN)});  // the name is offered again
     EXPECT_EQ(zonemusic[5], 77);
-    runmode(zonemode, std::vector<frame>{press(K_F2)} + typed(dir.file("m.map")));
+    runmode(zonemode, std::vector<frame>{press(KEY_F2)} + typed(dir.file("m.map")));
     mapsizey = 50;
-    runmode(zonemode, std::vector<frame>{press(K_F1)} + typed(dir.file("m.map")));
+    runmode(zonemode, std::vector<frame>{press(KEY_F1)} + typed(dir.file("m.map")));
     EXPECT_EQ(mapsizey, 20);
 }
 
@@ -299,7 +299,7 @@ TEST_F(ZoneMode, CornersByButtonOrKeyInAnyOrder)
     EXPECT_EQ(zonex2[2], 14);
     // Both buttons, or outside the view, set nothing.
     auto before = snapshot();
-    runmode(zonemode, {at(6, 2, 0, 0, 3), mouse(50, 170, 1), withkey(mouse(50, 170, 0), 'l')});
+    runmode(zonemode, {at(6, 2, 0, 0, 3), mouse(50, 170, MOUSE_LEFT), withkey(mouse(50, 170, 0), 'l')});
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(zonenum, 2);
     for (int z = 0; z < 16; z++)

@@ -32,7 +32,7 @@ std::vector<unsigned char> image(int b) { return {blockimage + b * 1024, blockim
 
 TEST_F(BlockMode, EscapeQuitsAtOnceWithNothingUnsaved)
 {
-    EXPECT_EQ(runmode(blockmode, {press(K_ESCAPE)}), 1);
+    EXPECT_EQ(runmode(blockmode, {press(KEY_ESCAPE)}), 1);
     EXPECT_EQ(editmode, 0);
 }
 
@@ -41,7 +41,7 @@ TEST_F(BlockMode, UnboundKeysDoNothing)
     setchar(0, 0x10, 3);
     auto before = snapshot();
     std::vector<frame> s;
-    const int keys[] = {K_F8, 292, 'a', 's', 'd', '9', '0', 'g', 'e', 'l', 'k', 'i', 'j', 'h', 'y', ';', '-', 32, 277, 278};
+    const int keys[] = {KEY_F8, KEY_F11, 'a', 's', 'd', '9', '0', 'g', 'e', 'l', 'k', 'i', 'j', 'h', 'y', ';', '-', KEY_SPACE, KEY_INSERT, KEY_HOME};
     for (int k : keys) s.push_back(press(k));
     runmode(blockmode, s);
     EXPECT_EQ(editmode, 0) << "only the closing Escape ended the mode";
@@ -58,12 +58,12 @@ struct keycase {
 TEST_F(BlockMode, CharKeys)
 {
     const keycase cases[] = {
-        {K_LEFT, 0x81, 1, 0}, {K_RIGHT, 0x81, 1, 0}, {K_UP, 0x81, 1, 0}, {K_DOWN, 0x81, 1, 0},
+        {KEY_LEFT, 0x81, 1, 0}, {KEY_RIGHT, 0x81, 1, 0}, {KEY_UP, 0x81, 1, 0}, {KEY_DOWN, 0x81, 1, 0},
         {'r', 0x81, 1, 0},    {'c', 0x81, 1, 0},     {'m', 0x81, 1, 0},  {'v', 0x1B, 9, 0},
         {'b', 0x1B, 9, 0},    {'n', 0x1B, 9, 0},     {'1', 0x81, 1, 0},  {'8', 0x81, 1, 0},
     };
     const keycase want[] = {
-        {K_LEFT, 0x03, 1, 0}, {K_RIGHT, 0xC0, 1, 0}, {K_UP, 0x02, 1, 0}, {K_DOWN, 0x08, 1, 0},
+        {KEY_LEFT, 0x03, 1, 0}, {KEY_RIGHT, 0xC0, 1, 0}, {KEY_UP, 0x02, 1, 0}, {KEY_DOWN, 0x08, 1, 0},
         {'r', 0x7E, 1, 0},    {'c', 0x00, 1, 0},     {'m', 0x81, 9, 0},  {'v', 0x27, 9, 0},
         {'b', 0x39, 9, 0},    {'n', 0x1E, 9, 0},     {'1', 0x81, 1, 0x80}, {'8', 0x81, 1, 0x01},
     };
@@ -135,7 +135,7 @@ TEST_F(BlockMode, DraggingAcrossTheBlockViewDropsTheCharIntoEveryCell)
 {
     charnum = 9;
     blocknum = 4;
-    runmode(blockmode, {mouse(170, 0, 1), mouse(178, 8), mouse(186, 16), mouse(201, 31), mouse(201, 31, 0), mouse(180, 0)});
+    runmode(blockmode, {mouse(170, 0, MOUSE_LEFT), mouse(178, 8), mouse(186, 16), mouse(201, 31), mouse(201, 31, 0), mouse(180, 0)});
     EXPECT_EQ(cells(4), (std::array<unsigned char, 16>{9, 0, 0, 0, 0, 9, 0, 0, 0, 0, 9, 0, 0, 0, 0, 9}));
     EXPECT_EQ(blocksinuse, 5);
 }
@@ -143,11 +143,11 @@ TEST_F(BlockMode, DraggingAcrossTheBlockViewDropsTheCharIntoEveryCell)
 TEST_F(BlockMode, ColourPanelLabelsChooseThePaintRegister)
 {
     auto before = snapshot();
-    runmode(blockmode, {mouse(180, 81, 1)});  // row 2 label column
+    runmode(blockmode, {mouse(180, 81, MOUSE_LEFT)});  // row 2 label column
     EXPECT_EQ(paintcolor, 2);
     paintcolor = 3;
     EXPECT_EQ(snapshot(), before) << "nothing stepped";
-    runmode(blockmode, {mouse(170, 50 + 15 + 9, 1)});  // in the gap below row 1
+    runmode(blockmode, {mouse(170, 50 + 15 + 9, MOUSE_LEFT)});  // in the gap below row 1
     EXPECT_EQ(paintcolor, 3);
 }
 
@@ -156,7 +156,7 @@ TEST_F(BlockMode, HoldingOnTheCharSwatchStepsSevenToEightThenNineTenFramesLater)
     charnum = 7;
     charcolor[7] = 7;
     std::vector<int> seen;
-    std::vector<frame> s = {mouse(225, 97, 1)};
+    std::vector<frame> s = {mouse(225, 97, MOUSE_LEFT)};
     for (int i = 0; i < 12; i++) s.push_back(idle());
     runmode(blockmode, s, [&](int) { seen.push_back(charcolor[7]); });
     ASSERT_GE(seen.size(), 13u);
@@ -187,7 +187,7 @@ TEST_F(BlockMode, SteppingTheBackgroundRecoloursTheCurrentBlock)
     blocknum = 1;
     blockdata[16] = 5;  // char 5 is empty: background only
     renderall();
-    runmode(blockmode, {mouse(225, 52, 1)});
+    runmode(blockmode, {mouse(225, 52, MOUSE_LEFT)});
     EXPECT_EQ(zonebg[0], 1);
     EXPECT_EQ(blockimage[1024], 1);
 }
@@ -210,7 +210,7 @@ TEST_F(BlockMode, PrivateEditingRoundTrip)
     charnum = 33;
     auto look = image(5);
     auto other = image(6);
-    std::vector<frame> s = {press(K_RETURN), idle(), mouse(100, 50, 1), mouse(100, 50, 0), press(K_RETURN), idle()};
+    std::vector<frame> s = {press(KEY_RETURN), idle(), mouse(100, 50, MOUSE_LEFT), mouse(100, 50, 0), press(KEY_RETURN), idle()};
     runmode(blockmode, s, [&](int f) {
         if (f != 1) return;
         EXPECT_EQ(privateedit, 1);
@@ -253,7 +253,7 @@ TEST_F(BlockMode, PrivateEditingShowsTheWholeBlockAndBlocksSheetAndView)
     charnum = 2;
     // During private editing: the sheet is not clickable, the block view
     // takes no chars, z and x do nothing.
-    runmode(blockmode, {press(K_RETURN), mouse(200, 180, 1), mouse(175, 5, 1), mouse(0, 199, 0), press('z'), press('x')});
+    runmode(blockmode, {press(KEY_RETURN), mouse(200, 180, MOUSE_LEFT), mouse(175, 5, MOUSE_LEFT), mouse(0, 199, 0), press('z'), press('x')});
     EXPECT_EQ(privateedit, 1);
     EXPECT_EQ(charnum, 240);
     EXPECT_EQ(blocknum, 5);
@@ -272,7 +272,7 @@ TEST_F(BlockMode, RefusedWhenCharsTwoFortyUpStayInUse)
     blocknum = 3;
     renderall();
     auto before = snapshot();
-    runmode(blockmode, {press(K_RETURN)});
+    runmode(blockmode, {press(KEY_RETURN)});
     EXPECT_EQ(privateedit, 0);
     EXPECT_EQ(snapshot(), before) << "nothing to optimise, nothing changed";
 }
@@ -282,7 +282,7 @@ TEST_F(BlockMode, EnteringWithAnotherCurrentBlockDropsPrivateEditing)
     makeblock5();
     blocknum = 5;
     charnum = 33;
-    runmode(blockmode, {press(K_RETURN)});
+    runmode(blockmode, {press(KEY_RETURN)});
     ASSERT_EQ(privateedit, 1);
     blocknum = 5;  // same block: resumed
     runmode(blockmode, {});
@@ -301,24 +301,24 @@ TEST_F(BlockMode, FileKeysRunTheCharAndBlockCommands)
     setchar(3, 0x30, 1);
     blockdata[16] = 3;
     renderall();
-    runmode(blockmode, std::vector<frame>{press(K_F4)} + typed(dir.file("b.blk")));
+    runmode(blockmode, std::vector<frame>{press(KEY_F4)} + typed(dir.file("b.blk")));
     EXPECT_EQ(readbytes(dir.file("b.blk")).size(), 3u + 32u);
-    runmode(blockmode, std::vector<frame>{press(K_F2)} + typed(dir.file("c.chr")) + typed("3") + typed("2"));
+    runmode(blockmode, std::vector<frame>{press(KEY_F2)} + typed(dir.file("c.chr")) + typed("3") + typed("2"));
     auto chars = readbytes(dir.file("c.chr"));
     ASSERT_EQ(chars.size(), 16u);
     EXPECT_EQ(chars[0], 0x30);
     blockdata[16] = 0;
-    runmode(blockmode, std::vector<frame>{press(K_F3)} + typed(dir.file("b.blk")));
+    runmode(blockmode, std::vector<frame>{press(KEY_F3)} + typed(dir.file("b.blk")));
     EXPECT_EQ(blockdata[16], 3);
-    runmode(blockmode, std::vector<frame>{press(K_F1)} + typed(dir.file("c.chr")) + typed("100"));
+    runmode(blockmode, std::vector<frame>{press(KEY_F1)} + typed(dir.file("c.chr")) + typed("100"));
     EXPECT_EQ(chardata[100 * 8], 0x30);
-    runmode(blockmode, std::vector<frame>{press(K_F10)} + typed(dir.file("all")));
+    runmode(blockmode, std::vector<frame>{press(KEY_F10)} + typed(dir.file("all")));
     EXPECT_EQ(readbytes(dir.file("all.chr")).size(), 2040u);
     chardata[100 * 8] = 0;
-    runmode(blockmode, {press(K_F9), press(K_RETURN)});
+    runmode(blockmode, {press(KEY_F9), press(KEY_RETURN)});
     EXPECT_EQ(chardata[100 * 8], 0x30);
     // Escape in a prompt cancels the command and leaves the mode running.
-    runmode(blockmode, {press(K_F4), press('x'), press(K_ESCAPE), press(',')});
+    runmode(blockmode, {press(KEY_F4), press('x'), press(KEY_ESCAPE), press(',')});
     EXPECT_EQ(editmode, 0);
 }
 

@@ -53,6 +53,11 @@ const opcase opcases[] = {
     {"shiftleft multi", shiftleft, 9, 0xC0, 0x03},
     {"shiftright single", shiftright, 1, 0x03, 0x81},
     {"shiftright multi", shiftright, 9, 0x03, 0xC0},
+    // Colour bytes 7 and 8 lie on either side of the multicolour line.
+    {"shiftleft colour 7", shiftleft, 7, 0x81, 0x03},
+    {"shiftleft colour 8", shiftleft, 8, 0xC0, 0x03},
+    {"shiftright colour 7", shiftright, 7, 0x03, 0x81},
+    {"shiftright colour 8", shiftright, 8, 0x03, 0xC0},
     {"invert", invertchar, 1, 0x5A, 0xA5},
     {"swap 01 10", swap0110, 9, 0x1B, 0x27},
     {"swap 01 11", swap0111, 9, 0x1B, 0x39},

@@ -150,7 +150,7 @@ inline void startscreen()
     if (started) return;
     ASSERT_EQ(win_openwindow("levelsmith test", nullptr), 1);
     ASSERT_EQ(kbd_init(), 1);
-    ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+    ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
     win_settimesource(scriptticks, scriptdelay);
     started = true;
 }

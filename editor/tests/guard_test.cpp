@@ -59,7 +59,7 @@ TEST_F(Guard, WhatCountsAsUnsaved)
     runmode(mapmode, {ctrl('y')});
     EXPECT_EQ(levelunsaved(), 1);
     std::strcpy(levelname, dir.file("lev").c_str());
-    runmode(mapmode, {press(K_F10), press(K_RETURN)});
+    runmode(mapmode, {press(KEY_F10), press(KEY_RETURN)});
     EXPECT_EQ(levelunsaved(), 0) << "saved";
     runmode(mapmode, {ctrl('z')});
     EXPECT_EQ(levelunsaved(), 1) << "undone past the save";
@@ -67,7 +67,7 @@ TEST_F(Guard, WhatCountsAsUnsaved)
     EXPECT_EQ(levelunsaved(), 0) << "redone up to the save";
     runmode(mapmode, {press('k'), ctrl('z'), press('j')});
     EXPECT_EQ(levelunsaved(), 1) << "another change";
-    runmode(mapmode, {press(K_F9), press(K_RETURN)});
+    runmode(mapmode, {press(KEY_F9), press(KEY_RETURN)});
     EXPECT_EQ(levelunsaved(), 0) << "loaded as a whole level";
     EXPECT_EQ(mapsizex, 100);
     runmode(mapmode, {ctrl('z')});
@@ -86,12 +86,12 @@ TEST_F(Guard, TheQuestionsAnswers)
         int quits;                   // editmode 0 at the end of the script
         int blockafter;              // blocknum: 1 when 'x' reached the mode
     } answers[] = {
-        {"a fresh Escape quits", {press(K_ESCAPE)}, 1, 0},
-        {"a held Escape never answers", {repeated(K_ESCAPE), repeated(K_ESCAPE), repeated(K_ESCAPE), press('a'), press('x')}, 0, 1},
+        {"a fresh Escape quits", {press(KEY_ESCAPE)}, 1, 0},
+        {"a held Escape never answers", {repeated(KEY_ESCAPE), repeated(KEY_ESCAPE), repeated(KEY_ESCAPE), press('a'), press('x')}, 0, 1},
         {"another key goes back", {press('a'), press('x')}, 0, 1},
-        {"a mode key goes back and does nothing", {press(K_F6), press('x')}, 0, 1},
-        {"F10 saves, then quits", {press(K_F10), press(K_RETURN)}, 1, 0},
-        {"F10 cancelled goes back", {press(K_F10), press(K_ESCAPE), press('x')}, 0, 1},
+        {"a mode key goes back and does nothing", {press(KEY_F6), press('x')}, 0, 1},
+        {"F10 saves, then quits", {press(KEY_F10), press(KEY_RETURN)}, 1, 0},
+        {"F10 cancelled goes back", {press(KEY_F10), press(KEY_ESCAPE), press('x')}, 0, 1},
         {"the close button again quits", {idle(), closerequest(), idle()}, 1, 0},
     };
     for (const answer &a : answers) {
@@ -100,7 +100,7 @@ TEST_F(Guard, TheQuestionsAnswers)
         editmode = 2;
         std::strcpy(levelname, dir.file("answer").c_str());
         std::filesystem::remove(dir.file("answer.map"));
-        std::vector<frame> s = {press('k'), press(K_ESCAPE)};
+        std::vector<frame> s = {press('k'), press(KEY_ESCAPE)};
         s.insert(s.end(), a.script.begin(), a.script.end());
         runwithclose(mapmode, s);
         EXPECT_EQ(blocknum, a.blockafter);
@@ -116,13 +116,13 @@ TEST_F(Guard, EscapeQuitsInItsOwnFrameWhenNothingIsUnsaved)
         SCOPED_TRACE(mode);
         resetall();
         editmode = mode;
-        EXPECT_EQ(runmode(modefunction(mode), {press(K_ESCAPE)}), 1);
+        EXPECT_EQ(runmode(modefunction(mode), {press(KEY_ESCAPE)}), 1);
         EXPECT_EQ(editmode, 0);
     }
     // Undone back to the new level counts as nothing unsaved.
     resetall();
     editmode = 1;
-    EXPECT_EQ(runmode(blockmode, {press('c'), press('r'), ctrl('z'), press(K_ESCAPE)}), 4);
+    EXPECT_EQ(runmode(blockmode, {press('c'), press('r'), ctrl('z'), press(KEY_ESCAPE)}), 4);
     EXPECT_EQ(editmode, 0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(Guard, TheQuestionInEveryModeNeedsASecondEscape)
         resetall();
         editmode = mode;
         mapdata[7] = 3;  // an unsaved change
-        EXPECT_EQ(runmode(modefunction(mode), {press(K_ESCAPE), idle(), idle(), press(K_ESCAPE)}), 4)
+        EXPECT_EQ(runmode(modefunction(mode), {press(KEY_ESCAPE), idle(), idle(), press(KEY_ESCAPE)}), 4)
             << "quit by the second Escape";
         EXPECT_EQ(editmode, 0);
     }
@@ -202,13 +202,13 @@ TEST_F(Guard, TypedTextNeverDropsACharacter)
     // Three characters arrive within one frame of the prompt.
     tempdir dir;
     std::string base = dir.file("q");
-    std::vector<frame> s = {press(K_F2)};
+    std::vector<frame> s = {press(KEY_F2)};
     for (char c : base) s.push_back(press(c));
     s.push_back(idle());
     s.push_back(idle());
     s.push_back(idle());
     s.push_back(idle());
-    s.push_back(press(K_RETURN));
+    s.push_back(press(KEY_RETURN));
     size_t burst = base.size() + 1;
     runmode(mapmode, s, [&](int n) {
         if (static_cast<size_t>(n) != burst) return;

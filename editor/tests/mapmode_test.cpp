@@ -21,12 +21,12 @@ int cell(int c, int r) { return mapdata[r * 255 + c]; }
 TEST_F(MapMode, ScrollingIsClamped)
 {
     struct { int sx, sy, w, h; std::vector<int> keys; int wantx, wanty; } cases[] = {
-        {0, 0, 100, 20, {K_LEFT, K_UP}, 0, 0},
-        {0, 0, 100, 20, {K_RIGHT, K_RIGHT, K_DOWN}, 2, 1},
-        {90, 15, 100, 20, {K_RIGHT, K_DOWN}, 90, 15},
-        {0, 0, 10, 6, {K_RIGHT, K_DOWN, K_DOWN, K_DOWN}, 0, 1},
+        {0, 0, 100, 20, {KEY_LEFT, KEY_UP}, 0, 0},
+        {0, 0, 100, 20, {KEY_RIGHT, KEY_RIGHT, KEY_DOWN}, 2, 1},
+        {90, 15, 100, 20, {KEY_RIGHT, KEY_DOWN}, 90, 15},
+        {0, 0, 10, 6, {KEY_RIGHT, KEY_DOWN, KEY_DOWN, KEY_DOWN}, 0, 1},
         // A loaded map smaller than the view keeps the view at 0.
-        {0, 0, 4, 3, {K_RIGHT, K_DOWN}, 0, 0},
+        {0, 0, 4, 3, {KEY_RIGHT, KEY_DOWN}, 0, 0},
         {50, 50, 4, 3, {}, 0, 0},
     };
     for (auto &c : cases) {
@@ -51,7 +51,7 @@ TEST_F(MapMode, AnyButtonPaintsTheCellUnderTheMouse)
     blocknum = 7;
     scrollx = 3;
     scrolly = 2;
-    runmode(mapmode, {mouse(0, 0, 1), mouse(319, 159, 2), mouse(40, 100, 4), mouse(100, 100, 0), mouse(100, 170, 1)});
+    runmode(mapmode, {mouse(0, 0, MOUSE_LEFT), mouse(319, 159, MOUSE_RIGHT), mouse(40, 100, MOUSE_MIDDLE), mouse(100, 100, 0), mouse(100, 170, MOUSE_LEFT)});
     EXPECT_EQ(cell(3, 2), 7);
     EXPECT_EQ(cell(3 + 9, 2 + 4), 7);
     EXPECT_EQ(cell(3 + 1, 2 + 3), 7);
@@ -62,7 +62,7 @@ TEST_F(MapMode, AnyButtonPaintsTheCellUnderTheMouse)
 TEST_F(MapMode, DragPaintsEveryCellPassed)
 {
     blocknum = 2;
-    std::vector<frame> s = {mouse(5, 5, 1)};
+    std::vector<frame> s = {mouse(5, 5, MOUSE_LEFT)};
     for (int x = 37; x < 320; x += 32) s.push_back(mouse(x, 5));
     s.push_back(mouse(0, 0, 0));
     runmode(mapmode, s);
@@ -129,7 +129,7 @@ TEST_F(MapMode, ReturnHandsTheBlockUnderTheMouseToPrivateEditingAndBack)
     makeblock(8, 1);
     mapdata[2 * 255 + 3] = 8;
     charnum = 12;
-    runmode(mapmode, {mouse(100, 70), press(K_RETURN)});
+    runmode(mapmode, {mouse(100, 70), press(KEY_RETURN)});
     EXPECT_EQ(editmode, 1);
     EXPECT_EQ(blocknum, 8);
     EXPECT_EQ(privateedit, 1);
@@ -137,7 +137,7 @@ TEST_F(MapMode, ReturnHandsTheBlockUnderTheMouseToPrivateEditingAndBack)
     EXPECT_EQ(charnum, 240);
     EXPECT_EQ(blockdata[8 * 16], 240);
     // The second Return in mode 1 merges the chars back and returns here.
-    EXPECT_EQ(runmode(blockmode, {press(K_RETURN), idle()}), 1);
+    EXPECT_EQ(runmode(blockmode, {press(KEY_RETURN), idle()}), 1);
     EXPECT_EQ(editmode, 2);
     EXPECT_EQ(privateedit, 0);
     EXPECT_EQ(charnum, 12);
@@ -149,7 +149,7 @@ TEST_F(MapMode, ReturnOutsideTheViewHandsOverTheCurrentBlock)
     makeblock(8, 1);
     mapdata[0] = 8;
     blocknum = 3;
-    runmode(mapmode, {mouse(10, 180), press(K_RETURN)});
+    runmode(mapmode, {mouse(10, 180), press(KEY_RETURN)});
     EXPECT_EQ(editmode, 1);
     EXPECT_EQ(blocknum, 3);
     EXPECT_EQ(privateblock, 3);
@@ -170,7 +170,7 @@ TEST_F(MapMode, ReturnRefusedStaysInTheMapWithTheOptimisationApplied)
     charcolor[250] = 1;
     blockdata[16 * 16] = 250;
     renderall();
-    runmode(mapmode, {press(K_RETURN), idle()});
+    runmode(mapmode, {press(KEY_RETURN), idle()});
     EXPECT_EQ(editmode, 0) << "still in mode 2 until Escape";
     EXPECT_EQ(privateedit, 0);
     EXPECT_EQ(blockdata[16 * 16], 5) << "optimised";
@@ -182,19 +182,19 @@ TEST_F(MapMode, FileKeysSaveAndLoadTheLevel)
     tempdir dir;
     std::string base = dir.file("lev");
     mapdata[0] = 3;
-    runmode(mapmode, std::vector<frame>{press(K_F10)} + typed(base));
+    runmode(mapmode, std::vector<frame>{press(KEY_F10)} + typed(base));
     EXPECT_EQ(readbytes(base + ".map").size(), 2005u);
     EXPECT_EQ(readbytes(base + ".map")[5], 3);
     EXPECT_EQ(std::string(levelname), base);
-    runmode(mapmode, std::vector<frame>{press(K_F2)} + typed(dir.file("only.map")));
+    runmode(mapmode, std::vector<frame>{press(KEY_F2)} + typed(dir.file("only.map")));
     EXPECT_EQ(readbytes(dir.file("only.map")), readbytes(base + ".map"));
     mapdata[0] = 9;
     mapsizex = 30;
-    runmode(mapmode, std::vector<frame>{press(K_F1)} + typed(dir.file("only.map")));
+    runmode(mapmode, std::vector<frame>{press(KEY_F1)} + typed(dir.file("only.map")));
     EXPECT_EQ(mapdata[0], 3);
     EXPECT_EQ(mapsizex, 100);
     mapdata[0] = 9;
-    runmode(mapmode, {press(K_F9), press(K_RETURN)});  // offered name: levelname
+    runmode(mapmode, {press(KEY_F9), press(KEY_RETURN)});  // offered name: levelname
     EXPECT_EQ(mapdata[0], 3);
 }
 
@@ -211,7 +211,7 @@ TEST(ModeSwitch, TabAndFunctionKeysFromEveryMode)
         {4, 1, 2, 4},
         {1, 1, 3, 2},
     };
-    const int keys[4] = {K_TAB, K_F5, K_F6, K_F7};
+    const int keys[4] = {KEY_TAB, KEY_F5, KEY_F6, KEY_F7};
     for (int m = 1; m <= 4; m++)
         for (int k = 0; k < 4; k++) {
             SCOPED_TRACE(testing::Message() << "mode " << m << " key " << keys[k]);
@@ -228,7 +228,7 @@ TEST(ModeSwitch, EscapeQuitsEveryMode)
     for (int m = 1; m <= 4; m++) {
         resetall();
         editmode = m;
-        EXPECT_EQ(runmode(modefunction(m), {idle(), press(K_ESCAPE), idle()}), 2);
+        EXPECT_EQ(runmode(modefunction(m), {idle(), press(KEY_ESCAPE), idle()}), 2);
         EXPECT_EQ(editmode, 0);
     }
 }

@@ -29,13 +29,6 @@
 #include <string>
 #include <vector>
 
-// Key codes of the engine (SDL 1.2 key symbols).
-enum {
-    K_TAB = 9, K_RETURN = 13, K_ESCAPE = 27,
-    K_UP = 273, K_DOWN = 274, K_RIGHT = 275, K_LEFT = 276,
-    K_F1 = 282, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10
-};
-
 struct frame {
     int key = 0;            // key code pressed in this frame, 0 = none
     int ascii = 0;          // its typed character
@@ -69,9 +62,7 @@ inline frame withkey(frame f, int key)
 }
 inline frame idle() { return frame{}; }
 
-enum { K_RSHIFT = 303, K_LSHIFT = 304, K_RCTRL = 305, K_LCTRL = 306, K_RALT = 307, K_LALT = 308 };
-
-// A key pressed with modifiers held, e.g. withmods(press('z'), {K_LCTRL}).
+// A key pressed with modifiers held, e.g. withmods(press('z'), {KEY_LCTRL}).
 inline frame withmods(frame f, std::vector<int> mods)
 {
     f.hold = std::move(mods);
@@ -79,7 +70,7 @@ inline frame withmods(frame f, std::vector<int> mods)
 }
 inline frame ctrl(int key)
 {
-    frame f = withmods(press(key), {K_LCTRL});
+    frame f = withmods(press(key), {KEY_LCTRL});
     f.ascii = key >= 'a' && key <= 'z' ? key & 31 : 0;  // the control character it types
     return f;
 }
@@ -101,7 +92,7 @@ inline std::vector<frame> typed(const std::string &text)
         unsigned char u = static_cast<unsigned char>(c);
         s.push_back(press(u >= 'A' && u <= 'Z' ? u + 32 : u, u));  // shifted letters
     }
-    s.push_back(press(K_RETURN));
+    s.push_back(press(KEY_RETURN));
     return s;
 }
 
@@ -162,7 +153,7 @@ inline void queuenext()
     if (next < script.size())
         f = script[next];
     else
-        f = press(K_ESCAPE);
+        f = press(KEY_ESCAPE);
     next++;
     if (lastkey && !(f.repeat && f.key == lastkey)) key(lastkey, false, 0);
     lastkey = 0;
@@ -221,7 +212,7 @@ inline void starteditor()
 inline void clearinput()
 {
     win_checkmessages();
-    for (int k = 0; k < 512; k++) win_keytable[k] = win_keystate[k] = win_keyrepeat[k] = 0;
+    for (int k = 0; k < KEY_TABLESIZE; k++) win_keytable[k] = win_keystate[k] = win_keyrepeat[k] = 0;
     win_asciikey = 0;
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;

@@ -179,7 +179,7 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_EQ(win_openwindow("levelsmith test", nullptr), 1);
-        ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
     }
 };
 

@@ -125,7 +125,7 @@ TEST_F(Screens, CharAndBlockEditorPrivate)
     editmode = 1;
     blocknum = 5;
     charnum = 7;
-    runmode(blockmode, {press(K_RETURN)});
+    runmode(blockmode, {press(KEY_RETURN)});
     ASSERT_EQ(privateedit, 1);
     auto shot = screenafter(blockmode, {mouse(100, 50), idle()});
     expectgolden("mode1-private", shot);

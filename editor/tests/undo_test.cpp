@@ -100,10 +100,10 @@ std::vector<kind> kinds(const std::string &dir)
         {"map lower", 2, {press('i')}, "MAP SIZE"},
         {"clear char", 1, {press('c')}, "CHARS"},
         {"invert", 1, {press('r')}, "CHARS"},
-        {"shift left", 1, {press(K_LEFT)}, ""},
-        {"shift right", 1, {press(K_RIGHT)}, ""},
-        {"roll up", 1, {press(K_UP)}, ""},
-        {"roll down", 1, {press(K_DOWN)}, ""},
+        {"shift left", 1, {press(KEY_LEFT)}, ""},
+        {"shift right", 1, {press(KEY_RIGHT)}, ""},
+        {"roll up", 1, {press(KEY_UP)}, ""},
+        {"roll down", 1, {press(KEY_DOWN)}, ""},
         {"swap pairs", 1, {press('b')}, ""},
         {"multicolour", 1, {press('m')}, "CHAR COLORS"},
         {"info bit", 1, {press('1')}, "CHAR INFO"},
@@ -114,7 +114,7 @@ std::vector<kind> kinds(const std::string &dir)
         {"colour step", 1, {mouse(225, 52, 1), mouse(225, 52, 0)}, "ZONES"},
         {"optimise", 1, {press('o')}, ""},
         {"remove unused", 1, {press('u')}, ""},
-        {"private begin", 1, {press(K_RETURN)}, ""},
+        {"private begin", 1, {press(KEY_RETURN)}, ""},
         {"actor placed", 3, {mouse(200, 100, 1), mouse(200, 100, 0)}, "ACTORS"},
         {"actor moved", 3, {mouse(40, 40, 1), mouse(40, 40, 0)}, "ACTORS"},
         {"actor deleted", 3, {mouse(40, 40, 2), mouse(40, 40, 0)}, "ACTORS"},
@@ -124,10 +124,10 @@ std::vector<kind> kinds(const std::string &dir)
         {"zone corner", 4, {mouse(100, 100, 1), mouse(100, 100, 0)}, "ZONES"},
         {"zone key corner", 4, {mouse(100, 100), press('l')}, "ZONES"},
         {"zone music", 4, {press('m')}, "ZONES"},
-        {"whole load", 2, seq({press(K_F9)}) + typed(dir + "/lev"), ""},
-        {"map load", 2, seq({press(K_F1)}) + typed(dir + "/lev.map"), ""},
-        {"block load", 1, seq({press(K_F3)}) + typed(dir + "/lev.blk"), ""},
-        {"char load", 1, seq({press(K_F1)}) + typed(dir + "/lev.chr") + typed("3"), ""},
+        {"whole load", 2, seq({press(KEY_F9)}) + typed(dir + "/lev"), ""},
+        {"map load", 2, seq({press(KEY_F1)}) + typed(dir + "/lev.map"), ""},
+        {"block load", 1, seq({press(KEY_F3)}) + typed(dir + "/lev.blk"), ""},
+        {"char load", 1, seq({press(KEY_F1)}) + typed(dir + "/lev.chr") + typed("3"), ""},
     };
 }
 
@@ -181,7 +181,7 @@ TEST_F(Undo, EveryKindOfChangeIsOneStepUndoneAndRedoneExactly)
         if (*k.label) {
             EXPECT_EQ(message, std::string("REDO: ") + k.label);
         }
-        runmode(modefunction(k.mode), {ctrl('z'), withmods(press('z'), {K_RCTRL, K_LSHIFT})});
+        runmode(modefunction(k.mode), {ctrl('z'), withmods(press('z'), {KEY_RCTRL, KEY_LSHIFT})});
         EXPECT_EQ(levelstate(), after) << "Ctrl+Shift+Z redoes";
     }
 }
@@ -254,7 +254,7 @@ TEST_F(Undo, TheViewAndCurrentCharFollowTheUndoneChange)
     scrollx = 30;
     scrolly = 5;
     blocknum = 3;
-    runmode(mapmode, {mouse(5, 5, 1), mouse(5, 5, 0), press(K_LEFT), press(K_LEFT), press(K_UP), press('x')});
+    runmode(mapmode, {mouse(5, 5, 1), mouse(5, 5, 0), press(KEY_LEFT), press(KEY_LEFT), press(KEY_UP), press('x')});
     EXPECT_EQ(scrollx, 28);
     runmode(mapmode, {ctrl('z')});
     EXPECT_EQ(scrollx, 30);
@@ -274,7 +274,7 @@ TEST_F(Undo, PrivateEditingBeginAndEndAreSteps)
     editmode = 1;
     blocknum = 0;
     std::vector<unsigned char> start = levelstate();
-    runmode(blockmode, {press(K_RETURN)});
+    runmode(blockmode, {press(KEY_RETURN)});
     ASSERT_EQ(privateedit, 1);
     EXPECT_EQ(charnum, 240);
     runmode(blockmode, {ctrl('z')});
@@ -299,13 +299,13 @@ TEST_F(Undo, CtrlAndAltNeverTriggerPlainKeys)
         {1, ctrl('v')},                          // would swap colour pairs
         {1, ctrl('r')},
         {1, ctrl('m')},                          // types Return
-        {1, withmods(press('1'), {K_RCTRL})},
-        {1, withmods(press('r'), {K_LALT})},
-        {1, withmods(press('c'), {K_RALT})},
-        {1, typing(withmods(press(K_RETURN), {K_LCTRL}), 13)},
+        {1, withmods(press('1'), {KEY_RCTRL})},
+        {1, withmods(press('r'), {KEY_LALT})},
+        {1, withmods(press('c'), {KEY_RALT})},
+        {1, typing(withmods(press(KEY_RETURN), {KEY_LCTRL}), 13)},
         {2, ctrl('k')},
         {2, ctrl('x')},
-        {2, withmods(press('m'), {K_LALT})},
+        {2, withmods(press('m'), {KEY_LALT})},
         {2, typing(ctrl('['), 27)},               // types Escape
         {3, ctrl('e')},
         {4, ctrl('m')},
@@ -336,10 +336,10 @@ TEST_F(Undo, AltReturnOnlyTogglesFullScreen)
         editmode = mode;
         std::vector<unsigned char> before = snapshot();
         int full = win_fullscreen;
-        runmode(modefunction(mode), {withmods(press(K_RETURN), {K_LALT}), idle(), idle()});
+        runmode(modefunction(mode), {withmods(press(KEY_RETURN), {KEY_LALT}), idle(), idle()});
         EXPECT_EQ(snapshot(), before) << "no optimiser, no private editing";
         EXPECT_EQ(win_fullscreen, !full);
-        runmode(modefunction(mode), {withmods(press(K_RETURN), {K_RALT}), idle()});
+        runmode(modefunction(mode), {withmods(press(KEY_RETURN), {KEY_RALT}), idle()});
         EXPECT_EQ(win_fullscreen, full);
         EXPECT_EQ(snapshot(), before);
     }

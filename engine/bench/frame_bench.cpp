@@ -125,7 +125,7 @@ bool setup()
     for (int i = 0; i < 256; i++) scene->textcolours[i] = (unsigned char)i;
     scene->textcolours[16] = 1;
     return io_openlinkeddatafile(scene->image.data(), scene->image.size()) &&
-           win_openwindow("frame bench", nullptr) && gfx_init(320, 200, 70, 2) && gfx_loadsprites(0, "bench.spr");
+           win_openwindow("frame bench", nullptr) && gfx_init(320, 200, 70, GFX_SCALE2) && gfx_loadsprites(0, "bench.spr");
 }
 
 void drawframe(int pointerx)

@@ -120,7 +120,7 @@ bool setup()
     }
     for (const Bytes *f : files) image.insert(image.end(), f->begin(), f->end());
     ok = io_openlinkeddatafile(image.data(), image.size()) && win_openwindow("spr bench", nullptr) &&
-         gfx_init(320, 200, 70, 0) && gfx_loadsprites(1, "bench.spr") && gfx_loadtiles("bench.til");
+         gfx_init(320, 200, 70, GFX_SCALE1) && gfx_loadsprites(1, "bench.spr") && gfx_loadtiles("bench.til");
     return ok;
 }
 

@@ -30,17 +30,17 @@ static std::string readentry(const char *name)
     std::string out;
     int h = io_open(name);
     if (h < 0) return "-";
-    int length = io_lseek(h, 0, 2);
+    int length = io_lseek(h, 0, IO_SEEKEND);
     out += std::to_string(length) + ":";
-    io_lseek(h, 0, 0);
+    io_lseek(h, 0, IO_SEEKSET);
     unsigned char buf[97];
     int got;
     while ((got = io_read(h, buf, sizeof buf)) > 0) out.append((const char *)buf, (size_t)got);
     if (got < 0) std::abort();
     // Seeks outside the entry are clamped to it, so the readers give zeros.
-    io_lseek(h, -5, 2);
+    io_lseek(h, -5, IO_SEEKEND);
     out += std::to_string(io_readlong(h)) + "," + std::to_string(io_readlongbe(h));
-    io_lseek(h, 1 << 30, 0);
+    io_lseek(h, 1 << 30, IO_SEEKSET);
     out += std::to_string(io_readword(h)) + "," + std::to_string(io_readwordbe(h)) + "," +
            std::to_string(io_readbyte(h));
     io_lseek(h, -(1 << 30), 1);

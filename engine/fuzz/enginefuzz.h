@@ -23,7 +23,7 @@ inline void enginefuzz_startscreen()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!win_openwindow("rux fuzz", nullptr) || !gfx_init(320, 200, 70, 0)) std::abort();
+    if (!win_openwindow("rux fuzz", nullptr) || !gfx_init(320, 200, 70, GFX_SCALE1)) std::abort();
 }
 
 // Name of the one entry of the image made by enginefuzz_linkone.

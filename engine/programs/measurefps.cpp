@@ -57,12 +57,12 @@ int main(int argc, char **argv)
         fprintf(stderr, "measurefps: the window system did not start (no display?)\n");
         return 1;
     }
-    if (!gfx_init(320, 200, 70, 2)) {
+    if (!gfx_init(320, 200, 70, GFX_SCALE2)) {
         fprintf(stderr, "measurefps: the screen could not be opened\n");
         return 1;
     }
     makepalette();
-    win_setmousemode(2);
+    win_setmousemode(MOUSE_HIDDEN);
 
     auto start = std::chrono::steady_clock::now();
     double cpu0 = cpuseconds();

@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         testsdl_start();
-        ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
     }
 };
 

@@ -22,7 +22,7 @@ protected:
     {
         testsdl_start();
         win_fullscreen = 0;
-        ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
         gfx_fillscreen(0);
     }
 };
@@ -64,9 +64,9 @@ TEST_F(Gfx, ScreenSizesAreRoundedAndWindowsDoubled)
         int w, h, flags;
         int vx, vy, wx, wy;
     } cases[] = {
-        {330, 200, 0, 320, 200, 320, 200}, {320, 200, 2, 320, 200, 640, 400},
-        {320, 200, 1, 320, 200, 640, 400}, {31, 10, 0, 16, 10, 16, 10},
-        {320, 200, 0x12, 320, 200, 640, 400}, // other bits have no effect
+        {330, 200, GFX_SCALE1, 320, 200, 320, 200}, {320, 200, GFX_SCALE2, 320, 200, 640, 400},
+        {320, 200, GFX_SCANLINES, 320, 200, 640, 400}, {31, 10, GFX_SCALE1, 16, 10, 16, 10},
+        {320, 200, 0x10 | GFX_SCALE2, 320, 200, 640, 400}, // other bits have no effect
     };
     for (const Case &c : cases) {
         rux_error = 7;
@@ -95,9 +95,9 @@ TEST_F(Gfx, ZeroSizesFailAndLeaveNothingToDrawOn)
         int w, h;
     } cases[] = {{15, 200}, {320, 0}, {0, 0}, {-320, 200}, {320, -1}, {INT_MIN, INT_MIN}};
     for (const Case &c : cases) {
-        ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
         rux_error = 1;
-        EXPECT_EQ(gfx_init(c.w, c.h, 70, 0), 0) << c.w << "x" << c.h;
+        EXPECT_EQ(gfx_init(c.w, c.h, 70, GFX_SCALE1), 0) << c.w << "x" << c.h;
         EXPECT_EQ(rux_error, -6);
         EXPECT_EQ(gfx_initted, 0);
         EXPECT_EQ(gfx_vbuffer, nullptr);
@@ -114,10 +114,15 @@ TEST_F(Gfx, FullScreenFlagsAndReinitFollowTheRequest)
 {
     struct Case {
         int winfull, flags, expect;
-    } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 0x20, 1}, {1, 0x40, 0}, {1, 0x60, 0}, {0, 0x60, 0}};
+    } cases[] = {{0, 0, 0},
+                 {1, 0, 1},
+                 {0, GFX_FULLSCREEN, 1},
+                 {1, GFX_WINDOW, 0},
+                 {1, GFX_FULLSCREEN | GFX_WINDOW, 0},
+                 {0, GFX_FULLSCREEN | GFX_WINDOW, 0}};
     for (const Case &c : cases) {
         win_fullscreen = c.winfull;
-        ASSERT_EQ(gfx_init(320, 200, 70, c.flags | 2), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, c.flags | GFX_SCALE2), 1);
         EXPECT_EQ(gfx_fullscreen, c.expect) << c.winfull << " " << c.flags;
         EXPECT_EQ((window()->flags & SDL_FULLSCREEN) != 0, c.expect != 0);
         // The remembered flags lose 0x20 and 0x40: a re-opening follows
@@ -306,7 +311,7 @@ TEST_F(Gfx, LinesBetweenExtremeCoordinatesDoNotOverflow)
 
 TEST_F(Gfx, ScalingModesCopyTheScreenToTheWindow)
 {
-    for (int mode : {0, 1, 2}) {
+    for (int mode : {GFX_SCALE1, GFX_SCANLINES, GFX_SCALE2}) {
         ASSERT_EQ(gfx_init(320, 200, 70, mode), 1);
         for (int i = 0; i < 320 * 200; i++) gfx_vbuffer[i] = (unsigned char)(i * 7 + i / 320);
         fillwindow(0xee);
@@ -315,7 +320,7 @@ TEST_F(Gfx, ScalingModesCopyTheScreenToTheWindow)
             for (int x = 0; x < gfx_windowxsize; x++) {
                 int sx = mode ? x / 2 : x, sy = mode ? y / 2 : y;
                 unsigned char want = gfx_vbuffer[sy * 320 + sx];
-                if (mode == 1 && (y & 1)) want = 0xee;   // odd rows left untouched
+                if (mode == GFX_SCANLINES && (y & 1)) want = 0xee;   // odd rows left untouched
                 ASSERT_EQ(windowpixel(x, y), want) << "mode " << mode << " at " << x << "," << y;
             }
         }
@@ -326,7 +331,7 @@ TEST_F(Gfx, ScalingModesCopyTheScreenToTheWindow)
 // marker written into it shows whether a frame was sent.
 TEST_F(Gfx, OnlyChangedFramesAreSentToTheWindow)
 {
-    ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+    ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
     gfx_fillscreen(3);
     gfx_showscreen();
     auto sent = [] {

@@ -96,8 +96,8 @@ TEST_F(LinkedImage, EntryContentAndLengthComeFromTheDirectory)
 {
     int h = io_open("editfont.spr");
     ASSERT_GE(h, 0);
-    EXPECT_EQ(io_lseek(h, 0, 2), 4446);
-    EXPECT_EQ(io_lseek(h, 0, 0), 0);
+    EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), 4446);
+    EXPECT_EQ(io_lseek(h, 0, IO_SEEKSET), 0);
     Bytes got(5000, 0xee);
     EXPECT_EQ(io_read(h, got.data(), 5000), 4446);
     EXPECT_TRUE(std::equal(sample[1].data.begin(), sample[1].data.end(), got.begin()));
@@ -110,7 +110,7 @@ TEST_F(LinkedImage, ReadsStopAtTheEndOfTheEntry)
 {
     int h = io_open("editor.pal");
     ASSERT_GE(h, 0);
-    EXPECT_EQ(io_lseek(h, 700, 0), 700);
+    EXPECT_EQ(io_lseek(h, 700, IO_SEEKSET), 700);
     unsigned char buf[1000];
     EXPECT_EQ(io_read(h, buf, 1000), 68);
     EXPECT_EQ(buf[0], (unsigned char)(700 + 3));
@@ -127,15 +127,17 @@ TEST_F(LinkedImage, SeeksAreClampedToTheEntry)
     struct Case {
         int start, offset, whence, expect;
     } cases[] = {
-        {0, -5, 0, 0},     {0, 778, 0, 768},  {0, 0, 2, 768},      {0, -3, 2, 765},
-        {0, 10, 2, 768},   {0, -800, 2, 0},   {100, 50, 1, 150},   {100, -150, 1, 0},
-        {700, 100, 1, 768}, {100, 7, 9, 7},   {0, 2147483647, 1, 768}, {768, -2147483647 - 1, 1, 0},
+        {0, -5, IO_SEEKSET, 0},         {0, 778, IO_SEEKSET, 768},    {0, 0, IO_SEEKEND, 768},
+        {0, -3, IO_SEEKEND, 765},       {0, 10, IO_SEEKEND, 768},     {0, -800, IO_SEEKEND, 0},
+        {100, 50, IO_SEEKCUR, 150},     {100, -150, IO_SEEKCUR, 0},   {700, 100, IO_SEEKCUR, 768},
+        {100, 7, 9, 7},                 // an unknown mode seeks from the start
+        {0, 2147483647, IO_SEEKCUR, 768}, {768, -2147483647 - 1, IO_SEEKCUR, 0},
     };
     for (const Case &c : cases) {
-        io_lseek(h, c.start, 0);
+        io_lseek(h, c.start, IO_SEEKSET);
         EXPECT_EQ(io_lseek(h, c.offset, c.whence), c.expect)
             << c.start << " " << c.offset << " " << c.whence;
-        EXPECT_EQ(io_lseek(h, 0, 1), c.expect);
+        EXPECT_EQ(io_lseek(h, 0, IO_SEEKCUR), c.expect);
     }
     io_close(h);
 }
@@ -150,8 +152,8 @@ TEST_F(LinkedImage, TwoHandlesOnOneEntryKeepTheirOwnPositions)
     EXPECT_EQ(io_read(a, buf, 8), 8);
     EXPECT_EQ(io_readbyte(b), 0);
     EXPECT_EQ(io_readbyte(a), 8);
-    EXPECT_EQ(io_lseek(a, 0, 1), 9);
-    EXPECT_EQ(io_lseek(b, 0, 1), 1);
+    EXPECT_EQ(io_lseek(a, 0, IO_SEEKCUR), 9);
+    EXPECT_EQ(io_lseek(b, 0, IO_SEEKCUR), 1);
     io_close(a);
     io_close(b);
 }
@@ -179,7 +181,7 @@ TEST_F(LinkedImage, BadHandlesAreRefused)
     unsigned char buf[4];
     for (int h : {-1, 16, 1000, 3}) {   // 3 is in range but not open
         EXPECT_EQ(io_read(h, buf, 4), -1) << h;
-        EXPECT_EQ(io_lseek(h, 0, 0), -1) << h;
+        EXPECT_EQ(io_lseek(h, 0, IO_SEEKSET), -1) << h;
         io_close(h);   // ignored
     }
     int h = io_open("editor.pal");
@@ -283,8 +285,8 @@ TEST(DataFileErrors, EntriesPointingPastTheEndAreCutToWhatExists)
     for (const Case &c : cases) {
         int h = io_open(c.name);
         ASSERT_GE(h, 0);
-        EXPECT_EQ(io_lseek(h, 0, 2), c.length) << c.name;
-        io_lseek(h, 0, 0);
+        EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), c.length) << c.name;
+        io_lseek(h, 0, IO_SEEKSET);
         unsigned char buf[2000];
         EXPECT_EQ(io_read(h, buf, 2000), c.length) << c.name;
         io_close(h);
@@ -299,12 +301,12 @@ TEST(DiskDataFile, ReadsEntriesThroughSharedFileWithOwnPositions)
     int pal = io_open("editor.pal"), font = io_open("editfont.spr");
     ASSERT_GE(pal, 0);
     ASSERT_GE(font, 0);
-    EXPECT_EQ(io_lseek(font, 0, 2), 4446);
-    io_lseek(font, 100, 0);
+    EXPECT_EQ(io_lseek(font, 0, IO_SEEKEND), 4446);
+    io_lseek(font, 100, IO_SEEKSET);
     EXPECT_EQ(io_readbyte(pal), 3);
     EXPECT_EQ(io_readbyte(font), (100 + 7) & 255);
     EXPECT_EQ(io_readbyte(pal), 4);
-    io_lseek(pal, 700, 0);
+    io_lseek(pal, 700, IO_SEEKSET);
     unsigned char buf[1000];
     EXPECT_EQ(io_read(pal, buf, 1000), 68);
     EXPECT_EQ(buf[67], (unsigned char)(767 + 3));
@@ -342,7 +344,7 @@ TEST(DiskDataFile, BadFilesAreReported)
     }
     int h = io_open("EDITOR.SPR");   // from the last case: cut to the file's end
     ASSERT_GE(h, 0);
-    EXPECT_EQ(io_lseek(h, 0, 2), (int)(good.size() - (8 + 21 * sample.size())));
+    EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), (int)(good.size() - (8 + 21 * sample.size())));
     io_close(h);
 
     EXPECT_EQ(io_opendatafile((::testing::TempDir() + "no/such/file.dat").c_str()), 0);
@@ -378,10 +380,10 @@ TEST(PlainFiles, ReadSeekAndSixteenSlots)
     std::string path = writetemp("plain16.bin", counting(300));
     int h = io_open(path.c_str());
     ASSERT_GE(h, 0);
-    EXPECT_EQ(io_lseek(h, 0, 2), 300);
-    EXPECT_EQ(io_lseek(h, 10, 0), 10);
+    EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), 300);
+    EXPECT_EQ(io_lseek(h, 10, IO_SEEKSET), 10);
     EXPECT_EQ(io_readword(h), 0x0b0a);
-    EXPECT_EQ(io_lseek(h, -2, 1), 10);
+    EXPECT_EQ(io_lseek(h, -2, IO_SEEKCUR), 10);
     unsigned char buf[400];
     EXPECT_EQ(io_read(h, buf, 400), 290);
     std::vector<int> more;

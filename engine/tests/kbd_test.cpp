@@ -24,12 +24,12 @@ void release(int sym) { testsdl_key(sym, false); }
 TEST_F(Kbd, PendingKeysComeLowestCodeFirst)
 {
     press('a', 'a');
-    press(SDLK_ESCAPE, 27);
+    press(SDLK_ESCAPE, KEY_ESCAPE);
     press(SDLK_F1);
     win_checkmessages();
-    EXPECT_EQ(kbd_getkey(), 27);
+    EXPECT_EQ(kbd_getkey(), KEY_ESCAPE);
     EXPECT_EQ(kbd_getkey(), 'a');
-    EXPECT_EQ(kbd_getkey(), SDLK_F1);
+    EXPECT_EQ(kbd_getkey(), KEY_F1);
     EXPECT_EQ(kbd_getkey(), 0);
     EXPECT_EQ(win_keystate['a'], 1);   // held keys stay held
 }
@@ -71,17 +71,18 @@ TEST_F(Kbd, CharactersTypedBetweenTwoLooksComeOneByOneInOrder)
 
 TEST_F(Kbd, CheckKeyConsumesOnlyThatKey)
 {
-    press(SDLK_RETURN, 13);
+    press(SDLK_RETURN, KEY_RETURN);
     press(SDLK_SPACE, ' ');
     win_checkmessages();
     struct Step {
         int key, result;
-    } steps[] = {{600, 0}, {512, 0}, {-1, 0}, {-100000, 0}, {13, 1}, {13, 0}, {'b', 0}, {32, 1}, {32, 0}};
+    } steps[] = {{600, 0},        {KEY_TABLESIZE, 0}, {-1, 0},    {-100000, 0}, {KEY_RETURN, 1},
+                 {KEY_RETURN, 0}, {'b', 0},           {KEY_SPACE, 1}, {KEY_SPACE, 0}};
     for (const Step &s : steps) EXPECT_EQ(kbd_checkkey(s.key), s.result) << s.key;
-    press(SDLK_RETURN, 13);   // repeat
+    press(SDLK_RETURN, KEY_RETURN);   // repeat
     release(SDLK_SPACE);
     win_checkmessages();
-    EXPECT_EQ(kbd_checkkey(13), 1);
+    EXPECT_EQ(kbd_checkkey(KEY_RETURN), 1);
     EXPECT_EQ(kbd_getkey(), 0);
 }
 
@@ -104,7 +105,7 @@ TEST_F(Kbd, WaitKeyTakesInEventsAndForgetsAnOldCharacter)
     win_checkmessages();           // pressed and released: not pending
     EXPECT_EQ(win_asciikey, 'm');
     press(SDLK_DOWN);
-    EXPECT_EQ(kbd_waitkey(), SDLK_DOWN);
+    EXPECT_EQ(kbd_waitkey(), KEY_DOWN);
     EXPECT_EQ(kbd_getascii(), 0);
 
     press('k', 'k');
@@ -135,9 +136,38 @@ TEST(KbdNames, EveryKeyHasItsNameAndOthersAreUnknown)
         ASSERT_NE(name, nullptr) << key;
         EXPECT_EQ(std::string(name), it == names.end() ? "?" : it->second) << key;
     }
-    EXPECT_STREQ(kbd_getkeyname(307), "?");   // right Alt
-    EXPECT_STREQ(kbd_getkeyname(305), "?");   // right Ctrl
+    EXPECT_STREQ(kbd_getkeyname(KEY_RALT), "?");
+    EXPECT_STREQ(kbd_getkeyname(KEY_RCTRL), "?");
     EXPECT_STREQ(kbd_getkeyname(255), "?");
+}
+
+// The named key codes are the window system's own key symbols: a press of
+// the real key arrives under the name.
+TEST_F(Kbd, NamedKeysArriveUnderTheirNames)
+{
+    const int keys[][2] = {
+        {KEY_BACKSPACE, SDLK_BACKSPACE}, {KEY_TAB, SDLK_TAB},       {KEY_RETURN, SDLK_RETURN},
+        {KEY_ESCAPE, SDLK_ESCAPE},       {KEY_SPACE, SDLK_SPACE},   {KEY_DELETE, SDLK_DELETE},
+        {KEY_KP0, SDLK_KP0},             {KEY_KP9, SDLK_KP9},       {KEY_KPPERIOD, SDLK_KP_PERIOD},
+        {KEY_KPENTER, SDLK_KP_ENTER},    {KEY_KPEQUALS, SDLK_KP_EQUALS},
+        {KEY_UP, SDLK_UP},               {KEY_DOWN, SDLK_DOWN},     {KEY_RIGHT, SDLK_RIGHT},
+        {KEY_LEFT, SDLK_LEFT},           {KEY_INSERT, SDLK_INSERT}, {KEY_HOME, SDLK_HOME},
+        {KEY_END, SDLK_END},             {KEY_PAGEUP, SDLK_PAGEUP}, {KEY_PAGEDOWN, SDLK_PAGEDOWN},
+        {KEY_F1, SDLK_F1},               {KEY_F5, SDLK_F5},         {KEY_F10, SDLK_F10},
+        {KEY_F12, SDLK_F12},             {KEY_F15, SDLK_F15},       {KEY_NUMLOCK, SDLK_NUMLOCK},
+        {KEY_CAPSLOCK, SDLK_CAPSLOCK},   {KEY_SCROLLLOCK, SDLK_SCROLLOCK},
+        {KEY_RSHIFT, SDLK_RSHIFT},       {KEY_LSHIFT, SDLK_LSHIFT}, {KEY_RCTRL, SDLK_RCTRL},
+        {KEY_LCTRL, SDLK_LCTRL},         {KEY_RALT, SDLK_RALT},     {KEY_LALT, SDLK_LALT},
+        {KEY_RMETA, SDLK_RMETA},         {KEY_LMETA, SDLK_LMETA},   {KEY_LSUPER, SDLK_LSUPER},
+        {KEY_RSUPER, SDLK_RSUPER},       {KEY_MENU, SDLK_MENU},
+    };
+    for (const auto &k : keys) {
+        press(k[1]);
+        release(k[1]);
+        win_checkmessages();
+        EXPECT_EQ(kbd_getvirtualkey(), k[0]) << k[1];
+        ASSERT_LT(k[0], KEY_TABLESIZE);
+    }
 }
 
 }  // namespace

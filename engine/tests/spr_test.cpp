@@ -151,7 +151,7 @@ protected:
     void SetUp() override
     {
         testsdl_start();
-        ASSERT_EQ(gfx_init(320, 200, 70, 0), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
         gfx_fillscreen(BG);
         uselinked({{"TEST.SPR", testsprites()}});
         ASSERT_EQ(gfx_loadsprites(0, "test.spr"), 1);
@@ -414,6 +414,62 @@ TEST_F(SpriteTest, ShortPlainFileIsRefused)
     for (int h : handles) EXPECT_GE(h, 0);
     for (int h : handles) io_close(h);
     io_usedatafile(1);
+}
+
+// Every loader at the edge of its own tables: one byte short of header plus
+// table is a short file (rux_error -2, nothing loaded), exactly header plus
+// table loads with an empty data area.
+TEST_F(SpriteTest, FilesEndingAtOrBeforeTheirTablesAreSizedExactly)
+{
+    enum Kind { SPRITES, TILES, DATAFILE };
+    auto cut = [](Bytes b, size_t n) {
+        b.resize(n);
+        return b;
+    };
+    const Bytes onesprite = spritefile({{1, 1, 0, 0, 0}}, {});           // 4 + 12 bytes
+    const Bytes twosprites = spritefile({{1, 1, 0, 0, 0}, {1, 1, 0, 0, 0}}, {});
+    const Bytes onetile = tilefile(1, 1, {{1, 0}}, {});                  // 12 + 8 bytes
+    Bytes onedatafile = {'D', 'A', 'T', '!'};                            // 8 + 21 bytes
+    put32(onedatafile, 1);
+    onedatafile.resize(8 + 21, 0);
+    struct Case {
+        const char *what;
+        Kind kind;
+        Bytes file;
+        int result, error;
+    } cases[] = {
+        {"sprite header one byte short", SPRITES, cut(onesprite, 15), 0, -2},
+        {"sprite file of count and 8 header bytes", SPRITES, cut(onesprite, 12), 0, -2},
+        {"sprite file of just its count", SPRITES, cut(onesprite, 4), 0, -2},
+        {"second sprite header 4 bytes short", SPRITES, cut(twosprites, 24), 0, -2},
+        {"sprite headers and no data", SPRITES, onesprite, 1, 1},
+        {"tile table one byte short", TILES, cut(onetile, 19), 0, -2},
+        {"tile table 4 bytes short", TILES, cut(onetile, 16), 0, -2},
+        {"tile table and no data", TILES, onetile, 1, 1},
+        {"directory one byte short", DATAFILE, cut(onedatafile, 28), 0, -2},
+        {"directory 8 bytes short", DATAFILE, cut(onedatafile, 21), 0, -2},
+        {"directory and no data", DATAFILE, onedatafile, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rux_error = 7;
+        int result = 0;
+        if (c.kind == DATAFILE) {
+            // The image itself, at its exact size: the address sanitizer
+            // sees any read past it. It lives in the shared image.
+            image = c.file;
+            result = io_openlinkeddatafile(image.data(), image.size());
+        } else {
+            uselinked({{"F", c.file}});
+            result = c.kind == SPRITES ? gfx_loadsprites(6, "f") : gfx_loadtiles("f");
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(rux_error, c.error);
+        if (c.kind == SPRITES) {
+            gfx_getspriteinfo((6u << 16) | 1);
+            EXPECT_EQ(spr_xsize, c.result);
+        }
+    }
 }
 
 //-----------------------------------------------------------------------------

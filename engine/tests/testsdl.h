@@ -65,7 +65,7 @@ inline void testsdl_button(int button, bool down)
 inline void testsdl_clearinput()
 {
     win_checkmessages();
-    for (int k = 0; k < 512; k++) win_keytable[k] = win_keystate[k] = win_keyrepeat[k] = 0;
+    for (int k = 0; k < KEY_TABLESIZE; k++) win_keytable[k] = win_keystate[k] = win_keyrepeat[k] = 0;
     win_asciikey = 0;
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;

@@ -18,7 +18,7 @@ protected:
     {
         testsdl_start();
         win_fullscreen = 0;
-        ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
         testsdl_clearinput();
     }
     void TearDown() override { win_fullscreen = 0; }
@@ -48,8 +48,8 @@ TEST_F(Win, KeyEventsFillTheTables)
         testsdl_key(s.sym, s.down, s.unicode);
         win_checkmessages();
         SCOPED_TRACE(s.sym);
-        EXPECT_EQ(win_keytable[s.sym & 511], s.table);
-        EXPECT_EQ(win_keystate[s.sym & 511], s.state);
+        EXPECT_EQ(win_keytable[s.sym & (KEY_TABLESIZE - 1)], s.table);
+        EXPECT_EQ(win_keystate[s.sym & (KEY_TABLESIZE - 1)], s.state);
         EXPECT_EQ(win_asciikey, s.ascii);
         EXPECT_EQ(win_virtualkey, s.virtualkey);
     }
@@ -361,23 +361,24 @@ TEST_F(Win, MouseModeShowsOrHidesTheCursor)
 {
     struct Case {
         int mode, fullscreen, shown;
-    } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    } cases[] = {{MOUSE_SHOWN, 0, 1},    {MOUSE_SHOWN, 1, 1},  {MOUSE_WINDOWED, 0, 1},
+                 {MOUSE_WINDOWED, 1, 0}, {MOUSE_HIDDEN, 0, 0}, {MOUSE_HIDDEN, 1, 0}};
     for (const Case &c : cases) {
-        ASSERT_EQ(gfx_init(320, 200, 70, c.fullscreen ? 0x22 : 2), 1);
+        ASSERT_EQ(gfx_init(320, 200, 70, c.fullscreen ? GFX_FULLSCREEN | GFX_SCALE2 : GFX_SCALE2), 1);
         win_setmousemode(c.mode);
         EXPECT_EQ(win_mousemode, c.mode);
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), c.shown) << c.mode << " " << c.fullscreen;
     }
     // An unknown mode is remembered and changes nothing; opening the screen
     // applies the remembered mode again.
-    win_setmousemode(0);
+    win_setmousemode(MOUSE_SHOWN);
     win_setmousemode(9);
     EXPECT_EQ(win_mousemode, 9);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 1);
-    win_setmousemode(1);
-    ASSERT_EQ(gfx_init(320, 200, 70, 0x22), 1);
+    win_setmousemode(MOUSE_WINDOWED);
+    ASSERT_EQ(gfx_init(320, 200, 70, GFX_FULLSCREEN | GFX_SCALE2), 1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 0);
-    ASSERT_EQ(gfx_init(320, 200, 70, 2), 1);
+    ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 1);
 }
 
@@ -403,7 +404,7 @@ int nameddriverchild(const char *driver)
 {
     setenv("SDL_VIDEODRIVER", driver, 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    return win_openwindow("t", nullptr) == 1 && gfx_init(320, 200, 70, 2) == 1 ? 0 : 1;
+    return win_openwindow("t", nullptr) == 1 && gfx_init(320, 200, 70, GFX_SCALE2) == 1 ? 0 : 1;
 }
 
 // Starts the window system with the render settings given (nullptr: not

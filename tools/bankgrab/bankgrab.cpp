@@ -3,25 +3,23 @@
 // can be loaded into a sprite editor.
 //
 //   bankgrab <ramdump file> <banknumber> <destination file> [spritecolor]
+//
+// The dump is read front to back, never sought, so it may come from a pipe;
+// only the bytes up to the end of the bank are read. The destination is
+// replaced only by a whole bank, so the dump itself may be the destination.
+#include "bankgrab.h"
 
-#include <array>
+#include "fileio.h"
+
 #include <cstdio>
-
-enum {
-    BANKSIZE = 16384,
-    SLOTSIZE = 64,         // 63 bitmap bytes and one colour byte
-    STAMPEDSLOTS = 255,    // the last slot of the bank keeps what was read
-};
 
 //----------------------------------------------------------------------------
 // Command line
 //----------------------------------------------------------------------------
 
-// Reads a decimal number (optional sign, then digits, nothing else) and
-// gives it modulo the power of two `modulus`, as a two's-complement byte or
-// bank field would hold it. Numbers of any length fold correctly because
-// only the low bits are kept while reading.
-static bool parsefolded(const char *text, unsigned modulus, unsigned *value)
+// Numbers of any length fold correctly because only the low bits are kept
+// while reading, as a two's-complement byte or bank field would hold them.
+bool bankgrab_parsenumber(const char *text, unsigned modulus, unsigned *value)
 {
     bool negative = false;
     if (*text == '+' || *text == '-')
@@ -38,29 +36,55 @@ static bool parsefolded(const char *text, unsigned modulus, unsigned *value)
     return true;
 }
 
-// Bank 3 is at the start of memory, bank 0 at the end; any other number
-// folds onto these four.
-static long bankoffset(unsigned bank)
+long bankgrab_offset(unsigned bank)
 {
-    return (long)((3 - bank) & 3) * BANKSIZE;
+    return (long)((3 - bank) & 3) * BANKGRAB_BANKSIZE;
+}
+
+//----------------------------------------------------------------------------
+// The bank
+//----------------------------------------------------------------------------
+
+bool bankgrab_read(std::FILE *dump, unsigned bank, bankgrab_bank &data)
+{
+    data.fill(0);
+    std::size_t skipped = 0;
+    if (!fileio::skipstream(dump, (std::size_t)bankgrab_offset(bank), skipped))
+        return false;
+    if (skipped < (std::size_t)bankgrab_offset(bank))
+        return true;  // the dump ends before the bank
+    std::size_t got = 0;
+    while (got < data.size()) {
+        std::size_t n = std::fread(data.data() + got, 1, data.size() - got, dump);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return !std::ferror(dump);
+}
+
+void bankgrab_stamp(bankgrab_bank &data, unsigned color)
+{
+    for (int slot = 0; slot < BANKGRAB_STAMPEDSLOTS; slot++)
+        data[slot * BANKGRAB_SLOTSIZE + 63] = (unsigned char)color;
 }
 
 //----------------------------------------------------------------------------
 // Main
 //----------------------------------------------------------------------------
 
-int main(int argc, char **argv)
+int bankgrab_run(int argc, char **argv)
 {
     if (argc < 4) {
         std::printf("Usage: bankgrab <ramdump file> <banknumber> <destination file> [spritecolor]\n");
         return 1;
     }
     unsigned bank = 0, color = 8;
-    if (!parsefolded(argv[2], 4, &bank)) {
+    if (!bankgrab_parsenumber(argv[2], 4, &bank)) {
         std::printf("Bank number is not a decimal number!\n");
         return 1;
     }
-    if (argc > 4 && !parsefolded(argv[4], 256, &color)) {
+    if (argc > 4 && !bankgrab_parsenumber(argv[4], 256, &color)) {
         std::printf("Sprite color is not a decimal number!\n");
         return 1;
     }
@@ -70,34 +94,23 @@ int main(int argc, char **argv)
         std::printf("Error opening source!\n");
         return 1;
     }
-    // A dump shorter than the bank leaves the rest of the buffer zero.
-    static std::array<unsigned char, BANKSIZE> bankdata{};
-    bool readok = std::fseek(src, bankoffset(bank), SEEK_SET) == 0;
-    if (readok) {
-        std::fread(bankdata.data(), 1, bankdata.size(), src);
-        readok = !std::ferror(src);
+    fileio::output dst;
+    if (!fileio::openoutput(dst, argv[3])) {
+        std::fclose(src);
+        // The fixed message for either file, the destination too.
+        std::printf("Error opening source!\n");
+        return 1;
     }
+    static bankgrab_bank data;
+    bool readok = bankgrab_read(src, bank, data);
     std::fclose(src);
     if (!readok) {
         std::printf("Error reading source!\n");
         return 1;
     }
-
-    for (int slot = 0; slot < STAMPEDSLOTS; slot++)
-        bankdata[slot * SLOTSIZE + 63] = (unsigned char)color;
-
-    // The destination is created only after the dump has been read: a
-    // failure before this point leaves it untouched, and the dump itself
-    // may be the destination.
-    std::FILE *dst = std::fopen(argv[3], "wb");
-    if (!dst) {
-        std::printf("Error opening source!\n");
-        return 1;
-    }
-    bool writeok = std::fwrite(bankdata.data(), 1, bankdata.size(), dst) == bankdata.size();
-    if (std::fclose(dst) != 0)
-        writeok = false;
-    if (!writeok) {
+    bankgrab_stamp(data, color);
+    fileio::writeoutput(dst, data.data(), data.size());
+    if (!fileio::commitoutput(dst)) {
         std::printf("Error writing destination!\n");
         return 1;
     }

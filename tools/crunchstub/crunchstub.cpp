@@ -3,16 +3,31 @@
 //
 // The packed stream goes to packed.bin in the current directory; dasm is
 // started straight from the PATH with an argument vector (no shell), so the
-// destination name reaches it as one argument whatever it holds.
+// destination name reaches it as one argument whatever it holds. dasm writes
+// the destination itself; the old one is moved aside meanwhile and put back
+// when the assembler fails or leaves no whole program.
+#include "crunchstub.h"
+
+#include "fileio.h"
 #include "packed.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <spawn.h>
+#include <unistd.h>
+
+// Where the installed depacker source lies, named when the current folder
+// has none.
+#ifndef CRUNCHSTUB_DEPACK_INSTALLED
+#define CRUNCHSTUB_DEPACK_INSTALLED "/usr/local/share/crunchstub/depack.s"
+#endif
 
 extern char** environ;
 
@@ -71,7 +86,75 @@ static int runassembler(std::vector<std::string>& args)
     return 1;
 }
 
-int main(int argc, char** argv)
+//---------------------------------------------------------------------------
+// The old destination
+//---------------------------------------------------------------------------
+
+// A destination file moved aside while the assembler writes a new one.
+struct keptfile {
+    std::string target;  // the file itself (a link's target)
+    std::string backup;  // where the old one waits; empty when there was none
+};
+
+// Moves an existing plain file out of the assembler's way, into a hidden
+// file beside it. False when it exists but cannot be moved.
+static bool keepold(const char* name, keptfile& kept)
+{
+    kept.target = name;
+    kept.backup.clear();
+    struct stat st;
+    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(name, nullptr)) {
+            kept.target = real;
+            std::free(real);
+        }
+    }
+    if (stat(kept.target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    std::size_t slash = kept.target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : kept.target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? kept.target : kept.target.substr(slash + 1);
+    if (base.size() > 200) base.resize(200);
+    std::string backup = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
+    int fd = mkstemp(backup.data());
+    if (fd < 0) return false;
+    close(fd);
+    if (rename(kept.target.c_str(), backup.c_str()) != 0) {
+        unlink(backup.c_str());
+        return false;
+    }
+    kept.backup = backup;
+    return true;
+}
+
+// After a good run the old file goes; after a failed one it comes back (or
+// the failed output is removed when there was no old file).
+static void settle(const keptfile& kept, bool good)
+{
+    if (good) {
+        if (!kept.backup.empty()) unlink(kept.backup.c_str());
+    } else if (!kept.backup.empty()) {
+        rename(kept.backup.c_str(), kept.target.c_str());
+    } else {
+        struct stat st;
+        if (stat(kept.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(kept.target.c_str());
+    }
+}
+
+// The assembled program holds the packed data, so a file shorter than that
+// (or none, or an empty one after a full disk) is no program.
+static bool outputcomplete(const char* name, std::size_t packedsize)
+{
+    struct stat st;
+    if (stat(name, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return true;  // a device or pipe cannot be checked
+    return st.st_size > 0 && std::size_t(st.st_size) >= 2 + packedsize;
+}
+
+//---------------------------------------------------------------------------
+// Main
+//---------------------------------------------------------------------------
+
+static int crunch(int argc, char** argv)
 {
     if (argc < 4) {
         std::puts("Packs a .prg file and adds depacker");
@@ -79,9 +162,14 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<unsigned char> file;
-    if (!packed::readfile(argv[1], file)) {
-        std::puts("Can't open source!");
+    switch (fileio::readfile(argv[1], packed::maxprogramfile, file)) {
+    case fileio::read_ok: break;
+    case fileio::read_noopen: std::puts("Can't open source!"); return 1;
+    case fileio::read_toobig:
+        std::printf("Source is longer than %d bytes!\n", int(packed::maxprogramfile));
         return 1;
+    case fileio::read_nomemory: std::puts("Out of memory!"); return 1;
+    case fileio::read_failed: std::puts("Can't read source!"); return 1;
     }
     unsigned startadr;
     if (!parsehex(argv[3], startadr)) {
@@ -89,28 +177,35 @@ int main(int argc, char** argv)
         return 1;
     }
     if (file.size() < 2) {
+        // The fixed message for a source too short to hold a load address.
         std::puts("Out of memory!");
         return 1;
     }
     unsigned loadadr = file[0] | (file[1] << 8);
 
-    std::FILE* out = std::fopen("packed.bin", "wb");
-    if (!out) {
+    fileio::output out;
+    if (!fileio::openoutput(out, "packed.bin")) {
         std::puts("Can't create packed data file!");
         return 1;
     }
     std::puts("Step 1: packing...");
     std::vector<unsigned char> stream;
     packed::pack(file.data() + 2, file.size() - 2, stream, stdout);
-    bool ok = stream.empty() || std::fwrite(stream.data(), 1, stream.size(), out) == stream.size();
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) {
+    fileio::writeoutput(out, stream.data(), stream.size());
+    if (!fileio::commitoutput(out)) {
         std::puts("\nCan't write packed data file!");
         return 1;
     }
     std::printf("\nOriginal size:%d Packed size:%d\n", int(file.size() - 2), int(stream.size()));
 
     std::puts("Step 2: assembling...");
+    // dasm reads depack.s from the current folder and only warns when it is
+    // not there, so its absence is caught here.
+    if (access("depack.s", R_OK) != 0) {
+        std::printf("Can't find depack.s in the current folder (installed copy: %s)\n",
+                    CRUNCHSTUB_DEPACK_INSTALLED);
+        return 1;
+    }
     std::vector<std::string> args = {
         "dasm",
         "depack.s",
@@ -124,5 +219,28 @@ int main(int argc, char** argv)
     std::string line;
     for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
     std::puts(line.c_str());
-    return runassembler(args);
+
+    keptfile kept;
+    if (!keepold(argv[2], kept)) {
+        std::puts("Can't write destination!");
+        return 1;
+    }
+    int status = runassembler(args);
+    bool good = status == 0 && outputcomplete(argv[2], stream.size());
+    settle(kept, good);
+    if (status == 0 && !good) {
+        std::printf("Assembler left no whole program in %s!\n", argv[2]);
+        return 1;
+    }
+    return status;
+}
+
+int crunchstub_run(int argc, char** argv)
+{
+    try {
+        return crunch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::puts("Out of memory!");
+        return 1;
+    }
 }

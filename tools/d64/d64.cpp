@@ -9,13 +9,26 @@
 // Geometry
 //-----------------------------------------------------------------------------
 
+// The speed zones of the disk: tracks up to `lasttrack` hold `sectors`
+// sectors each. Every other figure of the layout is derived from this table.
+struct d64_zone {
+    int lasttrack;
+    int sectors;
+};
+static constexpr std::array<d64_zone, 4> d64_zones = {{{17, 21}, {24, 19}, {30, 18}, {35, 17}}};
+static_assert(d64_zones.back().lasttrack == d64_tracks);
+
+static constexpr int d64_zonesectors(int track)
+{
+    if (track < 1) return 0;
+    for (const d64_zone &zone : d64_zones)
+        if (track <= zone.lasttrack) return zone.sectors;
+    return 0;
+}
+
 int d64_sectorsontrack(int track)
 {
-    if (track < 1 || track > d64_tracks) return 0;
-    if (track <= 17) return 21;
-    if (track <= 24) return 19;
-    if (track <= 30) return 18;
-    return 17;
+    return d64_zonesectors(track);
 }
 
 // First disk-wide sector number of every track, index 1-35; index 36 holds
@@ -26,7 +39,7 @@ static constexpr std::array<int, d64_tracks + 2> d64_buildtable()
     int first = 0;
     for (int t = 1; t <= d64_tracks + 1; t++) {
         table[t] = first;
-        first += (t <= 17) ? 21 : (t <= 24) ? 19 : (t <= 30) ? 18 : 17;
+        first += d64_zonesectors(t);
     }
     return table;
 }
@@ -54,6 +67,7 @@ const char *d64_message(const d64_status &s, char *buffer, int size)
 {
     switch (s.result) {
     case d64_ok: std::snprintf(buffer, size, "OK."); break;
+    case d64_noopen: std::snprintf(buffer, size, "Couldn't open d64 image."); break;
     case d64_nomemory: std::snprintf(buffer, size, "No memory for d64 image."); break;
     case d64_readerror: std::snprintf(buffer, size, "Couldn't read d64 image."); break;
     case d64_tooshort:
@@ -101,6 +115,16 @@ d64_result d64_allocimage(std::vector<unsigned char> &image)
         return d64_nomemory;
     }
     return d64_ok;
+}
+
+d64_result d64_loadimage(const char *path, std::vector<unsigned char> &image)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return d64_noopen;
+    d64_result result = d64_allocimage(image);
+    if (result == d64_ok) result = d64_readimage(file, image);
+    std::fclose(file);
+    return result;
 }
 
 d64_result d64_readimage(std::FILE *file, std::vector<unsigned char> &image)

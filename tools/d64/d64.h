@@ -38,6 +38,7 @@ long d64_offset(int track, int sector);
 
 enum d64_result {
     d64_ok,
+    d64_noopen,          // the image file cannot be opened
     d64_nomemory,        // image buffer cannot be allocated
     d64_readerror,       // the image file cannot be read
     d64_tooshort,        // the image file holds fewer than d64_imagesize bytes
@@ -68,6 +69,10 @@ void d64_printstatus(const d64_status &status);
 // Image buffer
 //-----------------------------------------------------------------------------
 
+// Opens an image file, sizes the buffer and reads the image into it: the
+// common start of both disk tools. d64_noopen, d64_nomemory, d64_readerror
+// or d64_tooshort when that fails.
+d64_result d64_loadimage(const char *path, std::vector<unsigned char> &image);
 // Sizes the buffer to one image; d64_nomemory when that fails.
 d64_result d64_allocimage(std::vector<unsigned char> &image);
 // Reads the first d64_imagesize bytes of an open image file into the buffer

@@ -5,9 +5,11 @@
 // The image is changed in place: only the 16 name bytes of the entry are
 // written back, so an error can never leave the image truncated or half
 // written, and the bytes after the 35 tracks of a longer file stay as they are.
-#include "d64.h"
+#include "diskrelabel.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <vector>
 
 static void usage()
@@ -18,6 +20,8 @@ static void usage()
 
 // Writes the 16 name bytes at their place in the image file. Returns -1 when
 // the file cannot be opened for writing, 0 on a failed write, 1 when done.
+// Either failure is reported: an image that cannot be written is an error
+// the user must see.
 static int writename(const char *path, long at, const unsigned char *name)
 {
     std::FILE *file = std::fopen(path, "r+b");
@@ -28,50 +32,51 @@ static int writename(const char *path, long at, const unsigned char *name)
     return ok ? 1 : 0;
 }
 
-int main(int argc, char **argv)
+d64_status diskrelabel_rename(std::vector<unsigned char> &image, const char *oldname, const char *newname,
+                              long *at)
+{
+    unsigned char stored[d64_namelength];
+    if (!d64_makename(newname, stored)) return {d64_nametoolong, 0, 0, 0};
+    long entry = 0;
+    d64_status found = d64_findprogram(image, oldname, d64_storednames, &entry);
+    if (found.result != d64_ok) return found;
+    *at = entry + d64_nameoffset;
+    std::memcpy(&image[*at], stored, d64_namelength);
+    return found;
+}
+
+static int relabel(int argc, char **argv)
 {
     if (argc < 4) {
         usage();
         return 1;
     }
-    unsigned char newname[d64_namelength];
-    bool nameok = d64_makename(argv[3], newname);
-
-    std::FILE *in = std::fopen(argv[1], "rb");
-    if (!in) {
-        std::printf("Couldn't open d64 image.\n");
-        return 1;
-    }
     std::vector<unsigned char> image;
-    if (d64_allocimage(image) != d64_ok) {
-        std::fclose(in);
-        d64_printstatus({d64_nomemory, 0, 0, 0});
+    d64_result loaded = d64_loadimage(argv[1], image);
+    if (loaded != d64_ok) {
+        d64_printstatus({loaded, 0, 0, 0});
         return 1;
     }
-    d64_result read = d64_readimage(in, image);
-    std::fclose(in);
-    if (read != d64_ok) {
-        d64_printstatus({read, 0, 0, 0});
+    long at = 0;
+    d64_status renamed = diskrelabel_rename(image, argv[2], argv[3], &at);
+    if (renamed.result != d64_ok) {
+        d64_printstatus(renamed);
         return 1;
     }
-    if (!nameok) {
-        d64_printstatus({d64_nametoolong, 0, 0, 0});
-        return 1;
-    }
-
-    long entry = 0;
-    d64_status found = d64_findprogram(image, argv[2], d64_storednames, &entry);
-    if (found.result != d64_ok) {
-        d64_printstatus(found);
-        return 1;
-    }
-
-    int written = writename(argv[1], entry + d64_nameoffset, newname);
-    if (written < 0) return 1;
-    if (written == 0) {
+    if (writename(argv[1], at, &image[at]) != 1) {
         std::printf("Couldn't write d64 image.\n");
         return 1;
     }
     std::printf("File name changed.\n");
     return 0;
+}
+
+int diskrelabel_run(int argc, char **argv)
+{
+    try {
+        return relabel(argc, argv);
+    } catch (const std::bad_alloc &) {
+        d64_printstatus({d64_nomemory, 0, 0, 0});
+        return 1;
+    }
 }

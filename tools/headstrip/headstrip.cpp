@@ -3,101 +3,71 @@
 // data.
 //
 //   headstrip <prg> <bin> [amount of bytes to strip, default 2]
+//
+// The source is read whole (up to a limit) before the destination is
+// touched, and the destination is replaced only by a completely written
+// file: stripping a file onto itself works, and an error leaves the
+// destination as it was.
+#include "headstrip.h"
+
+#include "fileio.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
-//----------------------------------------------------------------------------
-// Command line
-//----------------------------------------------------------------------------
+// Sources are read up to this size: far beyond any C64 file, and it keeps
+// a mistaken file (or /dev/zero) from filling memory.
+static const std::size_t MAXSOURCE = 64u << 20;
 
-enum amountresult { AMOUNT_OK, AMOUNT_NEGATIVE };
-
-// The amount is read like a decimal number at the start of the argument
-// (blanks and a sign allowed before it). An argument without a number keeps
-// the default of 2. Numbers too large to hold are as good as "larger than
-// the file"; negative ones mean nothing and are refused.
-static amountresult parseamount(const char *text, unsigned long long *amount)
+// Blanks and a sign may come before the number. Numbers too large to hold
+// are as good as "larger than the file"; negative ones mean nothing and
+// are refused.
+headstrip_amountresult headstrip_parseamount(const char *text, unsigned long long *amount)
 {
     char *end = nullptr;
     long long value = std::strtoll(text, &end, 10);
     if (end == text)
-        return AMOUNT_OK;  // no number: keep the default
+        return HEADSTRIP_AMOUNT_OK;  // no number: keep the default
     if (value < 0)
-        return AMOUNT_NEGATIVE;
+        return HEADSTRIP_AMOUNT_NEGATIVE;
     *amount = (unsigned long long)value;
-    return AMOUNT_OK;
+    return HEADSTRIP_AMOUNT_OK;
 }
 
-//----------------------------------------------------------------------------
-// Files
-//----------------------------------------------------------------------------
-
-// Reads a whole file. The length comes from what can really be read, never
-// from a seek, so a source that is not a plain file cannot ask for a
-// buffer it does not fill.
-static bool readwhole(std::FILE *f, std::vector<unsigned char> *data)
-{
-    unsigned char chunk[65536];
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, f);
-        data->insert(data->end(), chunk, chunk + got);
-        if (got < sizeof chunk)
-            return !std::ferror(f);
-    }
-}
-
-int main(int argc, char **argv)
+int headstrip_run(int argc, char **argv)
 {
     if (argc < 3) {
         std::printf("Usage: headstrip <prg> <bin> [amount of bytes to strip, default 2]\n");
         return 1;
     }
     unsigned long long amount = 2;
-    if (argc > 3 && parseamount(argv[3], &amount) == AMOUNT_NEGATIVE) {
+    if (argc > 3 && headstrip_parseamount(argv[3], &amount) == HEADSTRIP_AMOUNT_NEGATIVE) {
         std::printf("Amount of bytes to strip must not be negative\n");
         return 1;
     }
 
-    std::FILE *src = std::fopen(argv[1], "rb");
-    if (!src) {
-        std::printf("Source open error\n");
-        return 1;
-    }
     std::vector<unsigned char> data;
-    bool readok;
-    try {
-        readok = readwhole(src, &data);
-    } catch (const std::bad_alloc &) {
-        std::fclose(src);
-        std::printf("out of memory\n");
-        return 1;
-    }
-    std::fclose(src);
-    if (!readok) {
-        std::printf("Source read error\n");
-        return 1;
+    switch (fileio::readfile(argv[1], MAXSOURCE, data)) {
+    case fileio::read_ok: break;
+    case fileio::read_noopen: std::printf("Source open error\n"); return 1;
+    case fileio::read_toobig: std::printf("Source larger than 64 MB\n"); return 1;
+    case fileio::read_nomemory: std::printf("out of memory\n"); return 1;
+    case fileio::read_failed: std::printf("Source read error\n"); return 1;
     }
     if (amount > data.size()) {
+        // The fixed message for an amount larger than the source.
         std::printf("out of memory\n");
         return 1;
     }
 
-    // The destination is only created once everything has been read, so
-    // stripping a file onto itself works and an error above leaves the
-    // destination as it was.
-    std::FILE *dst = std::fopen(argv[2], "wb");
-    if (!dst) {
+    fileio::output dst;
+    if (!fileio::openoutput(dst, argv[2])) {
         std::printf("Destination open error\n");
         return 1;
     }
-    size_t length = data.size() - (size_t)amount;
-    bool writeok = length == 0 || std::fwrite(data.data() + amount, 1, length, dst) == length;
-    if (std::fclose(dst) != 0)
-        writeok = false;
-    if (!writeok) {
+    fileio::writeoutput(dst, data.data() + amount, data.size() - (std::size_t)amount);
+    if (!fileio::commitoutput(dst)) {
         std::printf("Destination write error\n");
         return 1;
     }

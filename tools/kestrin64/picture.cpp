@@ -13,26 +13,6 @@
 // File and chunks
 //----------------------------------------------------------------------------
 
-bool readfile(const std::string &name, std::vector<unsigned char> &data)
-{
-    std::FILE *f = std::fopen(name.c_str(), "rb");
-    if (!f)
-        return false;
-    data.clear();
-    unsigned char chunk[65536];
-    bool ok = true;
-    try {
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            data.insert(data.end(), chunk, chunk + got);
-        ok = !std::ferror(f);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    }
-    std::fclose(f);
-    return ok;
-}
-
 static uint32_t be32(const unsigned char *p)
 {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
@@ -74,37 +54,57 @@ static bool findchunk(const std::vector<unsigned char> &file, const char *id, ch
 // ByteRun1
 //----------------------------------------------------------------------------
 
-// Decodes from src[pos..srcsize) until `want` bytes are in `out`, moving
-// `pos` past what was used. Fails when the input runs out first. A run
-// that would overfill `out` fails when `strict`; otherwise only what fits
-// is written (the end of a stream needs no more).
-static bool byterun1(const unsigned char *src, size_t srcsize, size_t &pos,
-                     unsigned char *out, size_t want, bool strict)
+// A ByteRun1 stream read piece by piece: a run may carry over from one
+// piece into the next.
+struct runreader {
+    const unsigned char *src;
+    size_t size;
+    size_t pos = 0;
+    size_t left = 0;         // bytes still due from the current run
+    bool literal = false;    // copying bytes (true) or repeating `value`
+    unsigned char value = 0;
+};
+
+// Produces the next `want` bytes; the first `keep` of them go to `out`, the
+// rest are dropped unstored. Fails when the input runs out first. `strict`
+// refuses a run that would go past `want` (every piece starts a fresh run).
+static bool runread(runreader &r, unsigned char *out, size_t keep, size_t want, bool strict)
 {
     size_t done = 0;
     while (done < want) {
-        if (pos >= srcsize)
+        if (r.left == 0) {
+            if (r.pos >= r.size)
+                return false;
+            int n = (signed char)r.src[r.pos++];
+            if (n == -128)
+                continue;
+            size_t count = n >= 0 ? (size_t)n + 1 : (size_t)(1 - n);
+            if (strict && count > want - done)
+                return false;
+            r.literal = n >= 0;
+            if (!r.literal) {
+                if (r.pos >= r.size)
+                    return false;
+                r.value = r.src[r.pos++];
+            }
+            r.left = count;
+        }
+        size_t take = std::min(r.left, want - done);
+        // Only the bytes used must be there: the stream may end inside the
+        // last literal run.
+        if (r.literal && r.size - r.pos < take)
             return false;
-        int n = (signed char)src[pos++];
-        if (n == -128)
-            continue;
-        size_t count = n >= 0 ? (size_t)n + 1 : (size_t)(1 - n);
-        if (count > want - done) {
-            if (strict)
-                return false;
-            count = want - done;
+        if (done < keep) {
+            size_t stored = std::min(take, keep - done);
+            if (r.literal)
+                std::memcpy(out + done, r.src + r.pos, stored);
+            else
+                std::memset(out + done, r.value, stored);
         }
-        if (n >= 0) {
-            if (srcsize - pos < count)
-                return false;
-            std::memcpy(out + done, src + pos, count);
-            pos += count;
-        } else {
-            if (pos >= srcsize)
-                return false;
-            std::memset(out + done, src[pos++], count);
-        }
-        done += count;
+        if (r.literal)
+            r.pos += take;
+        r.left -= take;
+        done += take;
     }
     return true;
 }
@@ -135,27 +135,30 @@ static bool decodeilbm(const unsigned char *body, size_t bodysize, int planes, b
     if (!bodycanhold(need, bodysize, compressed))
         return false;
 
-    std::vector<unsigned char> planar;
-    const unsigned char *rows = body;
-    if (compressed) {
-        planar.resize((size_t)need);
-        size_t pos = 0;
-        if (!byterun1(body, bodysize, pos, planar.data(), planar.size(), false))
-            return false;
-        rows = planar.data();
-    }
-    pic.pixels.assign((size_t)pic.width * (size_t)pic.height, 0);
-    if (pic.pixels.empty())
-        return true;
-    for (size_t y = 0; y < (size_t)pic.height; y++) {
-        unsigned char *line = &pic.pixels[y * (size_t)pic.width];
-        for (int p = 0; p < planes; p++) {
-            const unsigned char *row = rows + (y * rowsperline + (size_t)p) * rowbytes;
-            for (size_t x = 0; x < (size_t)pic.width; x++)
+    size_t keptwidth = (size_t)pic.keptwidth, keptheight = (size_t)pic.keptheight;
+    size_t keptbytes = (keptwidth + 7) / 8;  // of a plane row
+    pic.pixels.assign(keptwidth * keptheight, 0);
+    runreader reader{body, bodysize};
+    std::vector<unsigned char> rowbuffer(compressed ? keptbytes : 0);
+    for (size_t y = 0; y < keptheight; y++) {
+        unsigned char *line = &pic.pixels[y * keptwidth];
+        for (size_t r = 0; r < rowsperline; r++) {
+            const unsigned char *row = body + (y * rowsperline + r) * rowbytes;
+            if (compressed) {
+                if (!runread(reader, rowbuffer.data(), keptbytes, rowbytes, false))
+                    return false;
+                row = rowbuffer.data();
+            }
+            if (r >= (size_t)planes)
+                continue;  // the mask row
+            for (size_t x = 0; x < keptwidth; x++)
                 if (row[x >> 3] & (0x80 >> (x & 7)))
-                    line[x] |= (unsigned char)(1 << p);
+                    line[x] |= (unsigned char)(1 << r);
         }
     }
+    // The rows below are not kept, but must be in the stream all the same.
+    if (compressed && !runread(reader, nullptr, 0, (size_t)(need - keptheight * rowsperline * rowbytes), false))
+        return false;
     return true;
 }
 
@@ -164,21 +167,23 @@ static bool decodeilbm(const unsigned char *body, size_t bodysize, int planes, b
 // next row.
 static bool decodepbm(const unsigned char *body, size_t bodysize, bool compressed, picture &pic)
 {
+    size_t width = (size_t)pic.width;
     uint64_t need = (uint64_t)pic.width * (uint64_t)pic.height;
     if (!bodycanhold(need, bodysize, compressed))
         return false;
-    pic.pixels.assign((size_t)need, 0);
-    if (need == 0)
-        return true;  // no pixels, nothing to read
+    size_t keptwidth = (size_t)pic.keptwidth, keptheight = (size_t)pic.keptheight;
+    pic.pixels.assign(keptwidth * keptheight, 0);
     if (!compressed) {
-        std::memcpy(pic.pixels.data(), body, (size_t)need);
+        for (size_t y = 0; y < keptheight; y++)
+            std::memcpy(&pic.pixels[y * keptwidth], body + y * width, keptwidth);
         return true;
     }
-    size_t pos = 0;
-    for (size_t y = 0; y < (size_t)pic.height; y++)
-        if (!byterun1(body, bodysize, pos, &pic.pixels[y * (size_t)pic.width],
-                      (size_t)pic.width, true))
+    runreader reader{body, bodysize};
+    for (size_t y = 0; y < (size_t)pic.height; y++) {
+        unsigned char *line = y < keptheight ? &pic.pixels[y * keptwidth] : nullptr;
+        if (!runread(reader, line, line ? keptwidth : 0, width, true))
             return false;
+    }
     return true;
 }
 
@@ -186,7 +191,8 @@ static bool decodepbm(const unsigned char *body, size_t bodysize, bool compresse
 // Picture
 //----------------------------------------------------------------------------
 
-bool loadpicture(const std::vector<unsigned char> &file, picture &pic)
+bool loadpicture(const std::vector<unsigned char> &file, picture &pic, long long maxwidth,
+                 long long maxheight)
 {
     pic = picture();
     if (file.size() < 12 || std::memcmp(&file[0], "FORM", 4) != 0)
@@ -203,6 +209,8 @@ bool loadpicture(const std::vector<unsigned char> &file, picture &pic)
     const unsigned char *h = &file[bmhd.offset];
     pic.width = (int)be16(h);
     pic.height = (int)be16(h + 2);
+    pic.keptwidth = (int)std::clamp<long long>(maxwidth, 0, pic.width);
+    pic.keptheight = (int)std::clamp<long long>(maxheight, 0, pic.height);
     int planes = h[8];
     bool mask = h[9] == 1;
     bool compressed = h[10] != 0;

@@ -2,46 +2,12 @@
 #include "packed.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace packed {
 
-//---------------------------------------------------------------------------
-// Files
-//---------------------------------------------------------------------------
-
-namespace {
-struct fileclose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using fileptr = std::unique_ptr<std::FILE, fileclose>;
-}  // namespace
-
-bool readfile(const char* name, std::vector<unsigned char>& out)
+bool programfits(unsigned loadaddress, std::size_t size)
 {
-    out.clear();
-    fileptr f(std::fopen(name, "rb"));
-    if (!f) return false;
-    unsigned char chunk[16384];
-    for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-        out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof chunk) break;
-    }
-    return !std::ferror(f.get());
-}
-
-writeresult writefile(const char* name, const unsigned char* prefix, std::size_t prefixsize,
-                      const unsigned char* body, std::size_t bodysize)
-{
-    std::FILE* f = std::fopen(name, "wb");
-    if (!f) return write_noopen;
-    // fwrite may not be given a null buffer, even for no bytes.
-    bool ok = prefixsize == 0 || std::fwrite(prefix, 1, prefixsize, f) == prefixsize;
-    ok = ok && (bodysize == 0 || std::fwrite(body, 1, bodysize, f) == bodysize);
-    // The close flushes the buffer; its failure means lost data too.
-    if (std::fclose(f) != 0) ok = false;
-    return ok ? write_ok : write_failed;
+    return size <= maxunpacked && loadaddress + size <= maxunpacked;
 }
 
 //---------------------------------------------------------------------------

@@ -11,27 +11,22 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace packed {
 
 // Largest unpacked program: the whole C64 address space.
 constexpr std::size_t maxunpacked = 65536;
+// Largest program file: a load address and the whole address space.
+constexpr std::size_t maxprogramfile = 2 + maxunpacked;
+// Largest stream the packer makes (of maxunpacked bytes, all literals: one
+// flag byte per eight of them), and the largest packed program file.
+constexpr std::size_t maxstream = maxunpacked + maxunpacked / 8;
+constexpr std::size_t maxpackedfile = 2 + maxstream;
 
-//---------------------------------------------------------------------------
-// Files
-//---------------------------------------------------------------------------
-
-// Reads a whole file. Returns false when it cannot be opened or read.
-bool readfile(const char* name, std::vector<unsigned char>& out);
-
-enum writeresult { write_ok = 0, write_noopen, write_failed };
-
-// Writes a whole file (prefix, then body). A failed write or close (full
-// disk) is write_failed.
-writeresult writefile(const char* name, const unsigned char* prefix, std::size_t prefixsize,
-               const unsigned char* body, std::size_t bodysize);
+// True when `size` data bytes loaded at `loadaddress` end at $FFFF or
+// before, so that the unpacked program fits the address space.
+bool programfits(unsigned loadaddress, std::size_t size);
 
 //---------------------------------------------------------------------------
 // Packer

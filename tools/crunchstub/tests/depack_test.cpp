@@ -539,8 +539,8 @@ TEST(Depacker, RealPrograms)
 TEST(RoundTrip, SyntheticFilesThroughThePrograms)
 {
     const bytes files[] = {
-        program(0x0801, bytes(300, 'A')), program(0x1000, {0x42}), program(0x0801, randombytes(65534, 11)),
-        program(0x0801, runs(65534, 700)), program(0x0400, codelike(40000, 12)),
+        program(0x0801, bytes(300, 'A')), program(0x1000, {0x42}), program(0x0002, randombytes(65534, 11)),
+        program(0x0002, runs(65534, 700)), program(0x0400, codelike(40000, 12)),
     };
     for (const bytes& f : files) {
         tempfolder dir;

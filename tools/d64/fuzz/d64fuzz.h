@@ -11,12 +11,11 @@
 //   bit 1     the image file is cut short by (second byte * 257 + 1) bytes
 //   bits 2-4  which directory entry's name is asked for (7: a name no entry has)
 //   bit 5     only a prefix of that name
-//   bit 6     the destination is the image itself (diskpull)
+//   bits 6-7  the new name (diskrelabel)
 #ifndef D64FUZZ_H
 #define D64FUZZ_H
 
 #include "d64.h"
-#include "fuzzkit.h"
 
 #include <cstdint>
 #include <string>
@@ -38,11 +37,15 @@ inline std::vector<int> d64fuzz_trackorder()
     return order;
 }
 
-inline d64fuzz_case d64fuzz_decode(const uint8_t *data, size_t size)
+// Decodes into `c`, reusing its buffer: the harnesses run in memory, and
+// a fresh 171 KB image per input would cost more than the tools' work.
+inline void d64fuzz_decode(const uint8_t *data, size_t size, d64fuzz_case &c)
 {
-    d64fuzz_case c;
     c.image.assign(d64_imagesize, 0);
-    if (size == 0) return c;
+    c.control = 0;
+    c.underscorename.clear();
+    c.storedname.clear();
+    if (size == 0) return;
     c.control = data[0];
     size_t at = 1;
     for (int track : d64fuzz_trackorder()) {
@@ -71,7 +74,6 @@ inline d64fuzz_case d64fuzz_decode(const uint8_t *data, size_t size)
         c.storedname = c.storedname.substr(0, 3);
         c.underscorename = c.underscorename.substr(0, 3);
     }
-    return c;
 }
 
 #endif

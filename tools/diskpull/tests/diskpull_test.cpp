@@ -170,18 +170,24 @@ TEST_F(DiskPull, NameWithBlankNeedsUnderscore)
     EXPECT_EQ(readfile(path("out.prg")), program(20, 1));
 }
 
-TEST_F(DiskPull, NotFoundLeavesAnEmptyDestination)
+// The destination is replaced only by a whole extracted file: an old one
+// stays as it was, and none is made where there was none.
+TEST_F(DiskPull, NotFoundLeavesTheDestinationAsItWas)
 {
     makeimage("one.d64", {{"game", program(20, 1), {}}});
-    writefile(path("old.prg"), bytes(50, 0x77));
     struct { const char *given; } cases[] = {{"gamex"}, {"other"}, {"game_____________"}};
     for (const auto &c : cases) {
         writefile(path("old.prg"), bytes(50, 0x77));
         runresult r = pull({path("one.d64"), c.given, path("old.prg")});
         EXPECT_EQ(r.status, 1) << c.given;
         EXPECT_EQ(r.out, "File not found.\n") << c.given;
-        EXPECT_TRUE(readfile(path("old.prg")).empty()) << c.given;
+        EXPECT_EQ(readfile(path("old.prg")), bytes(50, 0x77)) << c.given;
+        r = pull({path("one.d64"), c.given, path("new.prg")});
+        EXPECT_EQ(r.status, 1) << c.given;
+        EXPECT_FALSE(std::filesystem::exists(path("new.prg"))) << c.given;
     }
+    for (const auto &f : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(f.path().filename().string()[0], '.') << "temporary file left: " << f.path();
 }
 
 TEST_F(DiskPull, FileErrors)
@@ -203,9 +209,9 @@ TEST_F(DiskPull, FileErrors)
     } cases[] = {
         {"missing image", path("none.d64"), path("o.prg"), "Couldn't open d64 image.\n", 1, false},
         {"no destination folder", path("one.d64"), path("no/o.prg"), "Couldn't open destination.\n", 1, false},
-        {"short image", path("short.d64"), path("o.prg"), "D64 image is shorter than 174848 bytes.\n", 1, true},
-        {"empty image", path("empty.d64"), path("o.prg"), "D64 image is shorter than 174848 bytes.\n", 1, true},
-        {"folder as image", path("folder.d64"), path("o.prg"), "Couldn't read d64 image.\n", 1, true},
+        {"short image", path("short.d64"), path("o.prg"), "D64 image is shorter than 174848 bytes.\n", 1, false},
+        {"empty image", path("empty.d64"), path("o.prg"), "D64 image is shorter than 174848 bytes.\n", 1, false},
+        {"folder as image", path("folder.d64"), path("o.prg"), "Couldn't read d64 image.\n", 1, false},
         {"longer image", path("long.d64"), path("o.prg"), successtext(image, entryoffset(image, 0), 20), 0, true},
     };
     for (const auto &c : cases) {
@@ -231,7 +237,7 @@ TEST_F(DiskPull, DestinationNeverOverwritesTheImage)
 }
 
 // Damaged copies of a real image. Each names where the fault is and leaves
-// the destination empty: the chain is checked before anything is written.
+// the destination as it was.
 TEST_F(DiskPull, HostileImagesStopWithOneLine)
 {
     bytes image = makeimage("good.d64", {
@@ -294,12 +300,13 @@ TEST_F(DiskPull, HostileImagesStopWithOneLine)
         bytes bad = image;
         for (const auto &p : c.pokes) bad[p.first] = static_cast<unsigned char>(p.second);
         writefile(path("bad.d64"), bad);
+        writefile(path("o.prg"), bytes(7, 0x55));
         std::vector<std::string> args = {path("bad.d64"), c.given, path("o.prg")};
         args.insert(args.end(), c.switches.begin(), c.switches.end());
         runresult r = pull(args);
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
-        EXPECT_TRUE(readfile(path("o.prg")).empty()) << c.what;
+        EXPECT_EQ(readfile(path("o.prg")), bytes(7, 0x55)) << c.what;
         EXPECT_EQ(readfile(path("bad.d64")), bad) << c.what;
     }
 }

@@ -192,10 +192,10 @@ TEST_F(DiskRelabel, RefusalsLeaveTheImageAlone)
     }
 }
 
-// An image that can be read but not written: exit 1 and no message. Root
+// An image that can be read but not written: exit 1 and a message. Root
 // writes to read-only files, so then the program runs as "nobody" from a copy
 // in the scratch folder.
-TEST_F(DiskRelabel, ImageNotWritableExitsSilently)
+TEST_F(DiskRelabel, ImageNotWritableIsReported)
 {
     bytes image = makeimage("disk.d64", {{"game", program(100, 1), {}}});
     ASSERT_EQ(chmod(path("disk.d64").c_str(), 0444), 0);
@@ -211,6 +211,6 @@ TEST_F(DiskRelabel, ImageNotWritableExitsSilently)
         r = relabel({path("disk.d64"), "game", "x"});
     }
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "Couldn't write d64 image.\n");
     EXPECT_EQ(readfile(path("disk.d64")), image);
 }

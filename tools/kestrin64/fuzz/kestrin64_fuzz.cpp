@@ -1,68 +1,51 @@
-// Fuzzes kestrin64's whole run: IFF ILBM and PBM pictures through the
-// loader and the sprite conversion, with the grid and colour switches taken
-// from the input. Input: four control bytes, then the picture file.
+// Fuzzes kestrin64's picture loading and sprite conversion in memory: IFF
+// ILBM and PBM pictures with the grid and colour switches taken from the
+// input. Input: four control bytes, then the picture file.
 //   byte 0, 1  sprites across and down (0-7; bit 7 makes the count negative)
 //   byte 2     bit 0 raw save, bit 1 single colour, bits 4-7 background colour
 //   byte 3     multicolour 1 (low nybble) and 2 (high nybble)
-// A finished run must have written exactly the grid's sprite data.
-#include "fuzzkit.h"
-
-#define main kestrin64_main
-#include "../kestrin64.cpp"
-#undef main
+// A converted grid must have exactly the grid's size, and decoding only the
+// part of the picture the grid covers must give the same sprites as
+// decoding the whole picture.
+#include "kestrin64.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+static long long count(uint8_t b)
 {
-    fuzz_quietstdout();
-    return 0;
-}
-
-// The settings as at program start: the run is one process per picture.
-static void resetsettings()
-{
-    spritesacross = 4;
-    spritesdown = 3;
-    bgcolor = multicolor1 = multicolor2 = 0;
-    startaddress = 0xa000;
-    rawsave = singlecolor = sourcegiven = destgiven = false;
-    sourcename.clear();
-    destname.clear();
-}
-
-static int count(uint8_t b)
-{
-    return (b & 0x80) ? -int(b & 7) - 1 : int(b & 7);
+    return (b & 0x80) ? -(long long)(b & 7) - 1 : (long long)(b & 7);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 4) return 0;
-    static const std::string src = fuzz_path("pic.lbm"), dst = fuzz_path("sprites.prg");
-    fuzz_writefile(src, data + 4, size - 4);
-    std::remove(dst.c_str());
+    kestrin64_settings k;  // the program's defaults, then the switches
+    k.spritesacross = count(data[0]);
+    k.spritesdown = count(data[1]);
+    k.bgcolor = data[2] >> 4;
+    k.multicolor1 = data[3] & 15;
+    k.multicolor2 = data[3] >> 4;
+    k.startaddress = 0x0801;
+    k.rawsave = data[2] & 1;
+    k.singlecolor = data[2] & 2;
 
-    int across = count(data[0]), down = count(data[1]);
-    std::string w = "/w" + std::to_string(across), h = "/h" + std::to_string(down);
-    std::string b = "/b" + std::to_string(data[2] >> 4), m = "/m" + std::to_string(data[3] & 15),
-                n = "/n" + std::to_string(data[3] >> 4);
-    std::vector<std::string> args = {"kestrin64", w, h, b, m, n, "/s0801"};
-    if (data[2] & 1) args.push_back("/r");
-    if (data[2] & 2) args.push_back("/1");
-    // The scratch paths start with '/', which would make them switches.
-    args.insert(args.end(), {"--", src, dst});
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    static std::vector<unsigned char> file, sprites, whole;
+    file.assign(data + 4, data + size);
+    picture pic;
+    bool loaded = kestrin64_loadpicture(file, k, pic);
+    picture full;
+    if (loadpicture(file, full) != loaded) std::abort();  // the same pictures are refused
+    if (!loaded) return 0;
+    if (pic.keptwidth > pic.width || pic.keptheight > pic.height ||
+        pic.pixels.size() != size_t(pic.keptwidth) * size_t(pic.keptheight))
+        std::abort();
 
-    resetsettings();
-    int status = kestrin64_main(int(args.size()), argv.data());
-    if (status == 0) {
-        if (across < 0 || down < 0) std::abort();
-        size_t expect = size_t(across * down * SPRITEBYTES) + ((data[2] & 1) ? 0 : 2);
-        if (fuzz_readfile(dst).size() != expect) std::abort();
-    }
+    bool made = kestrin64_makesprites(pic, k, sprites);
+    if (made != (k.spritesacross >= 0 && k.spritesdown >= 0)) std::abort();
+    if (!made) return 0;
+    size_t expect = size_t(k.spritesacross * k.spritesdown * KESTRIN64_SPRITEBYTES) + (k.rawsave ? 0 : 2);
+    if (sprites.size() != expect) std::abort();
+    if (!kestrin64_makesprites(full, k, whole) || whole != sprites) std::abort();
     return 0;
 }

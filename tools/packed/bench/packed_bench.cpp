@@ -1,5 +1,6 @@
 // Packing speed on 64 KB inputs: random bytes (worst case for the window
 // scan), long runs, and C64-like code (a small instruction alphabet).
+#include "fileio.h"
 #include "packed.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +47,7 @@ static void BM_PackFile(benchmark::State& state)
 {
     const char* name = std::getenv("PACKED_BENCH_FILE");
     std::vector<unsigned char> d;
-    if (!name || !packed::readfile(name, d) || d.empty()) {
+    if (!name || fileio::readfile(name, 1 << 20, d) != fileio::read_ok || d.empty()) {
         state.SkipWithError("PACKED_BENCH_FILE not set or unreadable");
         return;
     }

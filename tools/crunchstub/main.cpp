@@ -1,0 +1,6 @@
+#include "crunchstub.h"
+
+int main(int argc, char **argv)
+{
+    return crunchstub_run(argc, argv);
+}

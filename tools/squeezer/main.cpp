@@ -1,0 +1,6 @@
+#include "squeezer.h"
+
+int main(int argc, char **argv)
+{
+    return squeezer_run(argc, argv);
+}
