@@ -8,11 +8,25 @@
 // ---------------------------------------------------------------------------
 // Map view
 // ---------------------------------------------------------------------------
+// A view cell beyond the map's edge: the screen background crossed by grey
+// diagonals, unlike any block.
+static void drawoutsidecell(int x0, int y0)
+{
+    if (!gfx_vbuffer) return;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            gfx_vbuffer[(y0 + y) * gfx_virtualxsize + x0 + x] = ((x + y) & 7) ? BGCOLOR : OUTSIDECOLOR;
+}
+
 static void drawmapview()
 {
     for (int row = 0; row < VIEWBLOCKSY; row++)
-        for (int col = 0; col < VIEWBLOCKSX; col++)
-            drawblockimage(32 * col, 32 * row, mapblock(scrollx + col, scrolly + row));
+        for (int col = 0; col < VIEWBLOCKSX; col++) {
+            if (scrollx + col >= mapsizex || scrolly + row >= mapsizey)
+                drawoutsidecell(32 * col, 32 * row);
+            else
+                drawblockimage(32 * col, 32 * row, mapblock(scrollx + col, scrolly + row));
+        }
 }
 
 static void printline(int x, int y) { printtext(textbuffer, x, y, 0); }

@@ -9,7 +9,12 @@
 // ---------------------------------------------------------------------------
 // Shared by modes 2-4
 // ---------------------------------------------------------------------------
-int mouseovermap() { return mousex >= 0 && mousex <= 319 && mousey >= 0 && mousey <= 159; }
+int mouseovermap()
+{
+    if (mousex < 0 || mousex > 319 || mousey < 0 || mousey > 159) return 0;
+    // A map smaller than the view leaves cells in it that are not the map's.
+    return scrollx + mousex / 32 < mapsizex && scrolly + mousey / 32 < mapsizey;
+}
 
 int modeswitchkeys(int f6mode, int f7mode)
 {
