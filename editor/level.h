@@ -183,9 +183,10 @@ void loadblocks();                  // "LOAD BLOCKFILE:"
 void savechars();                   // "SAVE CHARFILE:", "SAVE FROM CHARNUM:", "SAVE HOW MANY:"
 void loadchars();                   // "LOAD CHARFILE:", "LOAD AT CHARNUM:"
 // The file work behind them, without prompts. Savers return 1 when the file
-// was created; loaders return 1 when the file was opened.
+// was written; loaders return 1 when the file was read. Each puts its result
+// on the message line: a failure names the file and the reason.
 int savelevel(const char *base);    // 1 when every file was written
-void loadlevel(const char *base);   // ends with renderall
+int loadlevel(const char *base);    // 1 when loaded (renderall); 0 changes nothing
 int savemapfile(const char *name);
 int loadmapfile(const char *name);  // renderall when opened
 int saveblockfile(const char *name);

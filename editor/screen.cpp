@@ -178,9 +178,15 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
         }
         gfx_showscreen();
         int r = inputtext(buffers[active], limits[active]);
-        if (r < 0) return 0;
-        if (r > 0) {
-            if (++active == fields) return 1;
+        // The key that ends the prompt is its own: the mode must not see it
+        // as a key press of its next frame.
+        if (r < 0) {
+            kbd_checkkey(KEY_ESCAPE);
+            return 0;
+        }
+        if (r > 0 && ++active == fields) {
+            kbd_checkkey(KEY_RETURN);
+            return 1;
         }
     }
 }
