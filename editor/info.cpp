@@ -92,16 +92,34 @@ static void drawzoneinfo()
 // ---------------------------------------------------------------------------
 // Mode 3
 // ---------------------------------------------------------------------------
+// Panel columns of the actor lines: a text ends before the next column.
+enum { COLUMN_DIRECTION = 64, COLUMN_MIDFIELD = 112, COLUMN_LOWFIELD = 160, COLUMN_COUNTERS = 240 };
+
+// Prints as much of the text as fits between x and the column at right.
+static void printcut(const char *text, int x, int y, int right)
+{
+    char cut[TEXTBYTES];
+    int n = 0, width = 0;
+    for (; text[n] && n < TEXTBYTES - 1; n++) {
+        const char one[2] = {text[n], 0};
+        width += textwidth(one);
+        if (x + width > right) break;
+        cut[n] = text[n];
+    }
+    cut[n] = 0;
+    printtext(cut, x, y, 0);
+}
+
 static void drawselectedactor()
 {
     int s = selactor;
     if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) {
-        printtext(actornames[placetype], 0, 165, 0);
+        printcut(actornames[placetype], 0, 165, COLUMN_COUNTERS);
         return;
     }
     if (acttype[s] == 1) {
-        printtext(actornames[1], 0, 165, 0);
-        printtext(weaponnames[actweapon[s]], 0, 175, 0);
+        printcut(actornames[1], 0, 165, COLUMN_COUNTERS);
+        printcut(weaponnames[actweapon[s]], 0, 175, COLUMN_COUNTERS);
         if (actparam[s] == 0)
             formattext("PICKUP AMOUNT: DEFAULT");
         else
@@ -115,17 +133,17 @@ static void drawselectedactor()
         formattext("%s (%s)", actornames[acttype[s]], attrnames[attr]);
     else
         formattext("%s", actornames[acttype[s]]);
-    printline(0, 165);
+    printcut(textbuffer, 0, 165, COLUMN_COUNTERS);
     if (actparam[s] == 255)
         formattext("HP: DEF");
     else
         formattext("HP: %d", actparam[s]);
     printline(0, 175);
-    printtext(levelfile::facingleft(actflags[s]) ? "LEFT" : "RIGHT", 64, 175, 0);
-    printtext(midfieldnames[levelfile::midfield(actflags[s])], 112, 175, 0);
-    printtext(lowfieldnames[levelfile::lowfield(actflags[s])], 160, 175, 0);
+    printtext(levelfile::facingleft(actflags[s]) ? "LEFT" : "RIGHT", COLUMN_DIRECTION, 175, 0);
+    printcut(midfieldnames[levelfile::midfield(actflags[s])], COLUMN_MIDFIELD, 175, COLUMN_LOWFIELD);
+    printcut(lowfieldnames[levelfile::lowfield(actflags[s])], COLUMN_LOWFIELD, 175, COLUMN_COUNTERS);
     formattext("WEAP: %s", weaponnames[actweapon[s]]);
-    printline(0, 185);
+    printcut(textbuffer, 0, 185, COLUMN_COUNTERS);
 }
 
 static void drawactorinfo()
