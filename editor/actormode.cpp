@@ -146,5 +146,6 @@ void actormode()
             doorkeys(bx, by);
         }
         drawmapframe();
+        idleafterframe(1);
     }
 }

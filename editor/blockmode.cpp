@@ -233,5 +233,7 @@ void blockmode()
         paintpixel();
         blockdrop();
         drawblockframe();
+        // The colour panel's repeat counts frames until it is ready again.
+        if (colorrepeat >= 10) idleafterframe(1);
     }
 }

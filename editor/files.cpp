@@ -6,6 +6,7 @@
 // its buffers.
 #include "level.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -295,12 +296,26 @@ int savelevel(const char *base)
     return 1;
 }
 
+void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles])
+{
+    for (fileid f : loadorder) {
+        const std::vector<unsigned char> *b = bytes[f];
+        // A missing zone, actor or door file means a level without them; the
+        // other groups keep what they hold.
+        if (b)
+            levelfile::readbytes(editorarrays(), f, b->data(),
+                                 std::min(b->size(), static_cast<size_t>(levelfile::files[f].readlimit)));
+        else if (f == levelfile::zonefile || f == levelfile::actorfile || f == levelfile::doorfile)
+            levelfile::setdefaults(editorarrays(), f);
+    }
+}
+
 int loadlevel(const char *base)
 {
     // Every file is read before the level changes: a file that is there but
     // cannot be read stops the load with nothing changed.
     std::vector<unsigned char> bytes[levelfile::numfiles];
-    bool found[levelfile::numfiles];
+    const std::vector<unsigned char> *found[levelfile::numfiles];
     int foundcount = 0;
     for (int f = 0; f < levelfile::numfiles; f++) {
         std::string name = std::string(base) + levelfile::files[f].extension, why;
@@ -309,19 +324,14 @@ int loadlevel(const char *base)
             failmessage("CAN'T READ", name, why);
             return 0;
         }
-        found[f] = r == readok;
-        foundcount += found[f];
+        found[f] = r == readok ? &bytes[f] : nullptr;
+        foundcount += r == readok;
     }
     if (!foundcount) {
         showmessage(("NO LEVEL FILES NAMED " + shownname(base)).c_str(), 0);
         return 0;
     }
-    for (fileid f : loadorder) {
-        if (found[f])
-            levelfile::readbytes(editorarrays(), f, bytes[f].data(), bytes[f].size());
-        else if (f == levelfile::zonefile || f == levelfile::actorfile || f == levelfile::doorfile)
-            levelfile::setdefaults(editorarrays(), f);  // a level without them
-    }
+    loadlevelbytes(found);
     renderall();
     std::string text = "LOADED " + shownname(base);
     if (foundcount < levelfile::numfiles) text += " (" + std::to_string(foundcount) + " OF 8 FILES)";
@@ -370,6 +380,13 @@ int savecharfile(const char *name, int first, int count)
                                                       chardata + (first + count) * 8));
 }
 
+void placechars(const unsigned char *data, size_t size, int at)
+{
+    at = clampchar(at);
+    size_t room = static_cast<size_t>(NUMCHARS - at) * 8;
+    if (size > 0) std::memcpy(chardata + at * 8, data, std::min(size, room));
+}
+
 int loadcharfile(const char *name, int at)
 {
     at = clampchar(at);
@@ -379,7 +396,7 @@ int loadcharfile(const char *name, int at)
         failmessage("CAN'T READ", name, why);
         return 0;
     }
-    std::memcpy(chardata + at * 8, bytes.data(), bytes.size());
+    placechars(bytes.data(), bytes.size(), at);
     renderall();
     showmessage(("LOADED " + shownname(name)).c_str(), MESSAGEFRAMES);
     return 1;

@@ -11,6 +11,8 @@
 #include "levelfile.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Sizes
@@ -141,6 +143,7 @@ void drawblockimage(int x, int y, int b);
 // ---------------------------------------------------------------------------
 void resetnames();                  // every name entry to " ", levelname empty
 void readnames();                   // fill the name lists from "names.txt"
+void readnamesfrom(FILE *f);        // the same from an open stream
 void initeditor();                  // level, keyboard, screen, sprites, palette; exits 1 on failure
 void modeloop();                    // run the mode named by editmode until it is 0
 int runeditor();                    // the whole program; returns its exit code
@@ -163,6 +166,10 @@ int altheld();                      // either Alt key is down
 // counts down, and Ctrl and Alt combinations are taken out of the keys
 // (Ctrl+Z undo, Ctrl+Y and Ctrl+Shift+Z redo).
 void frameinput(int blink);
+// After a mode has shown its frame: nothing on screen changes without input
+// until the blink turns (blink set) or at all (blink clear), so the engine may
+// sleep until then.
+void idleafterframe(int blink);
 // The prompt screen of the load and save commands: 1 to 3 fields, each a
 // caption and a buffer of limit bytes (initial text as given). Returns 1 when
 // the last field was confirmed with Return, 0 when Escape cancelled.
@@ -193,6 +200,11 @@ int saveblockfile(const char *name);
 int loadblockfile(const char *name); // no clearing; renderall when opened
 int savecharfile(const char *name, int first, int count); // clamps as the command
 int loadcharfile(const char *name, int at);                 // clamps as the command
+// The loaders' work on bytes already read: the eight files of a level in
+// file table order (null for a missing file; no renderall), and a char file
+// placed from char `at` on (clamped, as many chars as fit).
+void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles]);
+void placechars(const unsigned char *data, size_t size, int at);
 
 // ---------------------------------------------------------------------------
 // Undo history, unsaved changes and messages (undo.cpp)
@@ -217,6 +229,7 @@ void marksaved();                   // the level as it is now was saved or loade
 extern char messagetext[TEXTBYTES];
 void showmessage(const char *text, int frames);
 void clearmessage();
+int messageframesleft();            // frames until a brief message goes; 0 if none or until a key
 void messageframe(int frames, int key); // counts down; a key ends the message
 void drawmessage();                 // into gfx_vbuffer, before the pointer
 

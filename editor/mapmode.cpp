@@ -124,5 +124,6 @@ void mapmode()
             if (c < MAPMAXX && r < MAPMAXY) mapdata[r * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);
         }
         drawmapframe();
+        idleafterframe(0);
     }
 }

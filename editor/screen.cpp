@@ -128,6 +128,17 @@ static void combokeys()
     else ctrlkey = key;
 }
 
+void idleafterframe(int blink)
+{
+    // The blinking markers show while blinkcounter is 15 or less: they turn
+    // when it next reaches 16 or wraps to 0.
+    int frames = blink ? 16 - (blinkcounter & 15) : WIN_IDLEUNTILINPUT;
+    // A brief message goes when its time is up.
+    int left = messageframesleft();
+    if (left > 0 && left < frames) frames = left;
+    win_setidleframes(frames);
+}
+
 void frameinput(int blink)
 {
     int frames = win_waitframe(70);
@@ -178,6 +189,9 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
         }
         gfx_showscreen();
         int r = inputtext(buffers[active], limits[active]);
+        // A typed character shows only in the next frame; until something
+        // is typed the prompt stays as it is.
+        if (keyascii == 0) win_setidleframes(WIN_IDLEUNTILINPUT);
         // The key that ends the prompt is its own: the mode must not see it
         // as a key press of its next frame.
         if (r < 0) {

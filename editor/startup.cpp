@@ -89,22 +89,24 @@ static bool readnameline(FILE *f, char *line)
     }
 }
 
-void readnames()
+void readnamesfrom(FILE *f)
 {
-    FILE *f = std::fopen("names.txt", "r");
-    if (!f) return;
     char line[TEXTBYTES];
     for (const namesection &s : sections) {
         for (int i = 0; i < s.count; i++) {
-            if (!readnameline(f, line)) {
-                std::fclose(f);
-                return;
-            }
+            if (!readnameline(f, line)) return;
             if (s.endmarker && std::strcmp(line, "end") == 0) break;
             std::memcpy(s.store[i], line, TEXTBYTES);
             s.list[i] = s.store[i];
         }
     }
+}
+
+void readnames()
+{
+    FILE *f = std::fopen("names.txt", "r");
+    if (!f) return;
+    readnamesfrom(f);
     std::fclose(f);
 }
 

@@ -319,6 +319,8 @@ void showmessage(const char *text, int frames)
     messageframes = frames;
 }
 
+int messageframesleft() { return messagetext[0] ? messageframes : 0; }
+
 void clearmessage()
 {
     messagetext[0] = 0;

@@ -40,5 +40,6 @@ void zonemode()
             }
         }
         drawmapframe();
+        idleafterframe(1);
     }
 }

@@ -81,13 +81,37 @@ enum {
 
 int win_openwindow(const char *title, const char *icontitle);
 void win_checkmessages();
+// Waits for the next frame of a clock running at rate frames a second
+// (1-10000) and returns how many whole frame periods passed since the last
+// call (at least 1). It takes in the window events once per frame, after
+// its sleep, so the input tables are as fresh as they can be when it returns.
 int win_waitframe(int rate);
+
+// Idle frames: tells the next win_waitframe that the program's screen will
+// not change during the next `frames` frames unless input arrives, so it may
+// sleep through them. Call it after showing a frame, with the number of
+// frames until the program's next timed change (a blink, an animation step);
+// WIN_IDLEUNTILINPUT when nothing changes without input; 0 or 1 for an
+// ordinary frame. The next win_waitframe then sleeps until input arrives or
+// that many frames have passed, and returns the frames that passed, so
+// counters advanced by its result stay exactly where frame-by-frame waits
+// would have left them; input that arrives ends the wait at the next frame,
+// or at once if a frame has already passed. The allowance holds for that
+// one call only, and is ignored while a key or mouse button is held or a
+// joystick is open (key repeat and joysticks do not wake a sleeper).
+// Frames are still paced on the same clock, so nothing that counts frames
+// sees a difference except that skipped frames are not run.
+enum { WIN_IDLEUNTILINPUT = 0x7fffffff };
+void win_setidleframes(int frames);
+
 void win_setmousemode(int mode);
 void win_messagebox(const char *text);
 
 // Test seam: replaces SDL_GetTicks/SDL_Delay for frame pacing and restarts
 // the pacing from tick 0. Pass nullptr to return to the real clock.
-// Production code never calls this.
+// Production code never calls this. On a test clock an idle wait sleeps
+// through the delay function one frame at a time and looks into SDL's event
+// queue after each, so events pushed there end it deterministically.
 void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms));
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 // The window is only sent a frame when the virtual screen or the palette
 // changed since the last one shown, or the window lost its contents: an
 // unchanging screen then costs a compare per frame instead of a full
-// conversion and present inside the window system.
+// conversion and present inside the window system, and a changed one only
+// the band of rows that changed.
 #include "rux_internal.h"
 
 #include <SDL.h>
@@ -148,11 +149,12 @@ void gfx_uninit()
 // [SECTION] Showing the screen
 //-----------------------------------------------------------------------------
 
-static void gfx_copyrows(unsigned char *dest, int pitch)
+// Copies the rows [first, last) of the virtual screen into the window.
+static void gfx_copyrows(unsigned char *dest, int pitch, int first, int last)
 {
     const int w = gfx_virtualxsize;
-    const unsigned char *src = gfx_vbuffer;
-    for (int y = 0; y < gfx_virtualysize; y++, src += w) {
+    const unsigned char *src = gfx_vbuffer + (size_t)first * w;
+    for (int y = first; y < last; y++, src += w) {
         if (gfx_scalemode == GFX_SCALE1) {
             memcpy(dest + (size_t)y * pitch, src, (size_t)w);
             continue;
@@ -169,16 +171,30 @@ static void gfx_copyrows(unsigned char *dest, int pitch)
 void gfx_showscreen()
 {
     if (!gfx_initted || !gfx_screen) return;
-    size_t bytes = gfx_vstore.size();
-    if (!gfx_showpending && memcmp(gfx_shown.data(), gfx_vbuffer, bytes) == 0) return;
+    const size_t w = (size_t)gfx_virtualxsize;
+    const unsigned char *shown = gfx_shown.data();
     SDL_Surface *s = gfx_screen;
+    // The band of rows that changed since the last frame shown is all that
+    // is sent: a blinking marker then costs the window system a few rows,
+    // not a whole frame. A double-buffered screen alternates between two
+    // buffers, so it always gets every row.
+    bool whole = gfx_showpending || (s->flags & SDL_DOUBLEBUF);
+    int first = 0, last = gfx_virtualysize;
+    while (first < last && memcmp(shown + first * w, gfx_vbuffer + first * w, w) == 0) first++;
+    if (first == last && !gfx_showpending) return;
+    while (last > first && memcmp(shown + (last - 1) * w, gfx_vbuffer + (last - 1) * w, w) == 0) last--;
+    if (whole) first = 0, last = gfx_virtualysize;
     // The surface must be the 8-bit window of the size we asked for.
     if (s->format->BytesPerPixel != 1 || s->w < gfx_windowxsize || s->h < gfx_windowysize) return;
     if (SDL_LockSurface(s) < 0) return;
-    gfx_copyrows((unsigned char *)s->pixels, s->pitch);
+    gfx_copyrows((unsigned char *)s->pixels, s->pitch, first, last);
     SDL_UnlockSurface(s);
-    SDL_Flip(s);
-    memcpy(gfx_shown.data(), gfx_vbuffer, bytes);
+    int scale = gfx_scalemode == GFX_SCALE1 ? 1 : 2;
+    if (whole)
+        SDL_Flip(s);
+    else
+        SDL_UpdateRect(s, 0, first * scale, (Uint32)gfx_windowxsize, (Uint32)((last - first) * scale));
+    memcpy(gfx_shown.data() + first * w, gfx_vbuffer + first * w, (last - first) * w);
     gfx_showpending = false;
 }
 

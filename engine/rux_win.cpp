@@ -3,10 +3,17 @@
 // screen on Alt+Return and paces a program's frame loop.
 //
 // Everything runs in the caller's thread: events are only taken in when
-// win_checkmessages runs.
+// win_checkmessages or win_waitframe runs. A program that declares idle
+// frames sleeps in win_waitframe until input arrives on the display
+// connection or its frames are up.
 #include "rux_internal.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <poll.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -205,39 +212,155 @@ static void win_handleevent(const SDL_Event &ev)
     }
 }
 
+static int win_takein();
+
 void win_checkmessages()
 {
-    if (!win_started) return;
-    SDL_Event ev;
-    SDL_PumpEvents();
-    while (SDL_PollEvent(&ev)) win_handleevent(ev);
+    win_takein();
 }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Frame pacing
 //-----------------------------------------------------------------------------
 
+// Frames the program allows the next win_waitframe to let pass without
+// input (win_setidleframes); 0 or 1 is an ordinary frame.
+static int win_idleframes = 0;
+// The previous win_waitframe found its frame already due at its first clock
+// reading (the caller was late, or a test clock gave a whole frame at once).
+// Such a frame takes in its events before reading the clock, every other one
+// after its sleep, so that each frame takes them in once, as late as it can.
+static bool win_lastwaslate = true;
+
+// Longest single sleep of an idle wait; a longer allowance is slept in
+// pieces with the events taken in between.
+enum { WIN_LONGESTSLEEPMS = 1000 };
+
+// Takes in every pending event; returns how many there were.
+static int win_takein()
+{
+    if (!win_started) return 0;
+    SDL_Event ev;
+    int n = 0;
+    SDL_PumpEvents();
+    while (SDL_PollEvent(&ev)) {
+        win_handleevent(ev);
+        n++;
+    }
+    return n;
+}
+
+// Input that is held keeps the frames coming: key repeat and the program's
+// own repeats count frames, and an open joystick does not wake a sleeper.
+static bool win_inputheld()
+{
+    if (win_mousebuttons) return true;
+    for (unsigned char held : win_keystate)
+        if (held) return true;
+    if (!win_started) return false;
+    for (int j = 0, n = SDL_NumJoysticks(); j < n; j++)
+        if (SDL_JoystickOpened(j)) return true;
+    return false;
+}
+
+// Events that arrived since the last take-in, without taking them in.
+static bool win_eventwaiting()
+{
+    if (!win_started) return false;
+    SDL_Event ev;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+}
+
+// Sleeps until input arrives or ms milliseconds have passed; returns whether
+// input woke it. checked: the events were just taken in, so none can be
+// waiting unseen. Where the display connection cannot be waited on (and on
+// a test clock) it sleeps only up to the next frame, slicems, and the
+// caller looks again.
+static bool win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
+{
+    if (!checked && win_eventwaiting()) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (win_delay == win_realdelay && SDL_GetWMInfo(&info) > 0 && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display) {
+        pollfd conn = {ConnectionNumber(info.info.x11.display), POLLIN, 0};
+        if (ms > WIN_LONGESTSLEEPMS) ms = WIN_LONGESTSLEEPMS;
+        // An interrupted sleep counts as input: a signal may have queued a quit.
+        return poll(&conn, 1, (int)ms) != 0;
+    }
+#endif
+    win_delay(slicems < ms ? slicems : ms);
+    return false;
+}
+
 // Times in tenths of a millisecond. The remainder carried from call to call
 // keeps the long-run rate at 10000 / period frames a second although every
 // sleep is whole milliseconds.
+static uint64_t win_measure(uint64_t period)
+{
+    uint32_t now = win_getticks();
+    uint64_t total = (uint64_t)(uint32_t)(now - win_prevticks) * 10 + win_remainder;
+    win_prevticks = now;
+    uint64_t frames = total / period;
+    win_remainder = total - frames * period;
+    return frames;
+}
+
+// Whole milliseconds until the given number of frames have passed since the
+// last measurement, rounded up: rounding down would leave the last fraction
+// of a millisecond to a loop of 0 ms sleeps, which spins.
+static uint32_t win_msuntil(uint64_t frames, uint64_t period)
+{
+    uint64_t ms = (frames * period - win_remainder + 9) / 10;
+    return ms > 0xffffffffu ? 0xffffffffu : (uint32_t)ms;
+}
+
 int win_waitframe(int rate)
 {
     if (rate < 1) rate = 1;
     if (rate > 10000) rate = 10000;
     uint64_t period = 10000 / rate;
-    for (;;) {
-        win_checkmessages();
-        uint32_t now = win_getticks();
-        uint64_t total = (uint64_t)(uint32_t)(now - win_prevticks) * 10 + win_remainder;
-        win_prevticks = now;
-        uint64_t frames = total / period;
-        win_remainder = total - frames * period;
-        if (frames) return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
-        // Round the sleep up to whole milliseconds: rounding down would leave
-        // the last fraction of a millisecond to a loop of 0 ms sleeps, which
-        // spins. The carried remainder keeps the long-run rate exact either way.
-        win_delay((uint32_t)((period - win_remainder + 9) / 10));
+    uint64_t allowed = win_idleframes > 1 ? (uint64_t)win_idleframes : 1;
+    win_idleframes = 0;
+    if (allowed > 1 && win_inputheld()) allowed = 1;
+
+    bool input = false;   // events arrived: the wait ends with this frame
+    bool fresh = false;   // events taken in since the last sleep
+    if (win_lastwaslate) {
+        input = win_takein() > 0;
+        fresh = true;
     }
+    uint64_t frames = win_measure(period);
+    win_lastwaslate = frames > 0;
+    while (frames == 0 || (!input && frames < allowed)) {
+        if (allowed > 1 && !input) {
+            uint32_t ms = win_msuntil(allowed - frames, period);
+            if (win_sleepuntilinput(ms, win_msuntil(1, period), fresh)) {
+                input = true;
+                // Woken inside the first frame: look at the clock, and if
+                // the frame is not over yet, sleep the rest of it below.
+                if (frames == 0) {
+                    fresh = false;
+                    frames += win_measure(period);
+                    continue;
+                }
+            }
+        } else {
+            win_delay(win_msuntil(1, period));
+        }
+        input |= win_takein() > 0;
+        fresh = true;
+        frames += win_measure(period);
+    }
+    if (!fresh) win_takein();
+    return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+}
+
+void win_setidleframes(int frames)
+{
+    win_idleframes = frames;
 }
 
 void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
@@ -246,6 +369,8 @@ void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
     win_delay = delay ? delay : win_realdelay;
     win_prevticks = 0;
     win_remainder = 0;
+    win_lastwaslate = true;
+    win_idleframes = 0;
 }
 
 //-----------------------------------------------------------------------------

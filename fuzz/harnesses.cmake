@@ -8,18 +8,17 @@ if(TARGET rux)
   endforeach()
 endif()
 
-# Editor: names.txt, the level files with a drawn frame of every mode.
+# Editor: names.txt, the whole level and single level files, each parsed in
+# memory; drawing every mode over a loaded level is a harness of its own.
 if(TARGET levelsmith_core)
   # Rebuilding the char and block images is pixel loops that parse nothing;
   # without comparison tracing there they run twice as fast (still checked
   # by both sanitizers).
   set_source_files_properties(${TOP}/editor/render.cpp TARGET_DIRECTORY levelsmith_core
     PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
-  foreach(h names level levelfile)
-    if(EXISTS ${TOP}/editor/fuzz/${h}_fuzz.cpp)
-      fuzz_harness(${h}_fuzz ${TOP}/editor/fuzz/${h}_fuzz.cpp levelsmith_core)
-      target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
-    endif()
+  foreach(h names level levelfile leveldraw)
+    fuzz_harness(${h}_fuzz ${TOP}/editor/fuzz/${h}_fuzz.cpp levelsmith_core)
+    target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
   endforeach()
 endif()
 

@@ -1,43 +1,79 @@
-// Fuzzes the whole-level loader: the eight level files of one base name, then
-// one drawn frame of every mode. Input: six control bytes (current zone,
-// current block, map view column and row, mouse column and row in 8-pixel
-// steps, so that the actor mode shows the actor under it), then the files in
-// the order
-// .lvz .lva .lvd .chr .chi .blk .chc .map, each as a 16-bit length (low byte
-// first; 65535 = the file is missing) and that many bytes. Files past the end
-// of the input are missing.
-#include "editorfuzz.h"
+// Fuzzes the editor's whole-level load on the eight files held in memory
+// (input layout in levelinput.h). Whatever the files hold, the level must
+// come out within its limits, and writing it as the editor saves and
+// reading that back must give the same level. (leveldraw_fuzz draws it.)
+#include "levelinput.h"
 
-#include <string>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Every array of the level, for comparing two loads; fixed buffers, as
+// allocations of this size per input would cost more than the load.
+constexpr size_t snapshotbytes = levelfile::mapbytes + levelfile::charbytes + 2 * levelfile::numchars +
+                                 levelfile::blockbytes + levelfile::zonefields * levelfile::numzones +
+                                 levelfile::actorfields * levelfile::numactors +
+                                 levelfile::doorfields * levelfile::numdoors + 2;
+
+static void snapshot(unsigned char *s)
+{
+    levelfile::arrays a = editorarrays();
+    auto put = [&s](const unsigned char *from, size_t n) {
+        std::memcpy(s, from, n);
+        s += n;
+    };
+    put(a.map, levelfile::mapbytes);
+    put(a.chars, levelfile::charbytes);
+    put(a.colours, levelfile::numchars);
+    put(a.info, levelfile::numchars);
+    put(a.blocks, levelfile::blockbytes);
+    for (unsigned char *z : a.zone) put(z, levelfile::numzones);
+    for (unsigned char *z : a.actor) put(z, levelfile::numactors);
+    for (unsigned char *z : a.door) put(z, levelfile::numdoors);
+    *s++ = (unsigned char)*a.mapwidth;
+    *s++ = (unsigned char)*a.mapheight;
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    editorfuzz_start();
+    if (!initlevel()) std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 6) return 0;
-    size_t at = 6;
-    for (const levelfile::filelayout &file : levelfile::files) {
-        std::string name = std::string("fuzz") + file.extension;
-        std::remove(name.c_str());
-        if (size - at < 2) continue;
-        size_t length = data[at] | data[at + 1] << 8;
-        at += 2;
-        if (length == 65535) continue;
-        if (length > size - at) length = size - at;
-        fuzz_writefile(name, data + at, length);
-        at += length;
+    static levelinput in;
+    levelinput_split(data, size, in);
+    levelinput_load(in);
+    if (mapsizex < 0 || mapsizex > levelfile::mapmaxx || mapsizey < 0 || mapsizey > levelfile::mapmaxy)
+        std::abort();
+    scrollx = data[2];
+    scrolly = data[3];
+    clampscroll();
+    if (scrollx < 0 || scrolly < 0 || scrollx > 255 || scrolly > 255) std::abort();
+
+    // Saved and loaded again, the level is the same.
+    static unsigned char before[snapshotbytes], after[snapshotbytes];
+    static std::vector<unsigned char> saved[levelfile::numfiles];
+    snapshot(before);
+    countblocks();
+    const std::vector<unsigned char> *files[levelfile::numfiles];
+    for (int f = 0; f < levelfile::numfiles; f++) {
+        saved[f] = levelfile::writebytes(editorarrays(), levelfile::fileid(f));
+        // A map file may give a size of 0, which is saved as it is although
+        // the check calls such a map no editor file; every other file saved
+        // must pass the check.
+        bool emptymap = f == levelfile::mapfile && (mapsizex == 0 || mapsizey == 0);
+        std::string why = levelfile::checkbytes(levelfile::fileid(f), saved[f].data(), saved[f].size());
+        if (!emptymap && !why.empty()) {
+            std::fprintf(stderr, "saved %s: %s\n", levelfile::files[f].extension, why.c_str());
+            std::abort();
+        }
+        files[f] = &saved[f];
     }
-    mapsizex = 100;
-    mapsizey = 20;
-    zonenum = 0;
-    scrollx = scrolly = 0;
-    if (!initlevel()) std::abort();
-    loadlevel("fuzz");
-    editorfuzz_state(data[0], data[1], data[2], data[3]);
-    editorfuzz_drawmodes(data[4] % 40 * 8 + 4, data[5] % 25 * 8 + 4);
+    loadlevelbytes(files);
+    snapshot(after);
+    if (std::memcmp(before, after, snapshotbytes) != 0) std::abort();
     return 0;
 }

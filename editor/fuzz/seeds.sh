@@ -8,7 +8,7 @@ set -e
 root=$1
 top=$(cd "$(dirname "$0")/../.." && pwd)
 sample=$top/sample
-mkdir -p "$root/names_fuzz" "$root/level_fuzz" "$root/levelfile_fuzz"
+mkdir -p "$root/names_fuzz" "$root/level_fuzz" "$root/levelfile_fuzz" "$root/leveldraw_fuzz"
 
 # names.txt: the sample's, and one with comments, a long line and no end marker.
 [ -f "$sample/names.txt" ] && cp "$sample/names.txt" "$root/names_fuzz/sample.txt"
@@ -34,6 +34,7 @@ container()
 if [ -f "$sample/demo.map" ]; then
     container 0,1,0,0,10,6 "$sample/demo" > "$root/level_fuzz/demo"
     container 3,7,200,200,20,12 "$sample/demo" > "$root/level_fuzz/demo-zone3-scrolled"
+    cp "$root/level_fuzz/demo" "$root/level_fuzz/demo-zone3-scrolled" "$root/leveldraw_fuzz/"
     { printf '\000\000\002\001'; cat "$sample/demo.map"; } > "$root/levelfile_fuzz/demo-map"
     { printf '\001\000\000\002'; cat "$sample/demo.blk"; } > "$root/levelfile_fuzz/demo-blocks"
     { printf '\002\000\000\000'; cat "$sample/demo.chr"; } > "$root/levelfile_fuzz/demo-chars"

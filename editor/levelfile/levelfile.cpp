@@ -2,6 +2,7 @@
 // char decoding.
 #include "levelfile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -148,7 +149,9 @@ static void readmap(const arrays &a, const unsigned char *data, size_t size)
     size_t w = data[0], cells = w * data[1];
     size_t at = size < mapheader ? size : mapheader;
     size_t got = size - at < cells ? size - at : cells;
-    for (size_t i = 0; i < got; i++) a.map[(i / w) * mapstride + i % w] = data[at + i];
+    // Row by row: a whole map is 64 KB and loads are many in the fuzzer.
+    for (size_t done = 0, row = 0; done < got; done += w, row++)
+        std::memcpy(a.map + row * mapstride, data + at + done, std::min(w, got - done));
 }
 
 void readblocks(const arrays &a, const unsigned char *data, size_t size)

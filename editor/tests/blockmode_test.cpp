@@ -166,6 +166,44 @@ TEST_F(BlockMode, HoldingOnTheCharSwatchStepsSevenToEightThenNineTenFramesLater)
     EXPECT_EQ(seen[11], 9) << "ten frames later";
 }
 
+// The editor sleeps through frames in which nothing changes, yet the frame
+// on the current char blinks on exactly the frames it did when every frame
+// ran: on while the frame count modulo 32 is 15 or less.
+TEST_F(BlockMode, IdleFramesKeepTheBlinkOnItsFrames)
+{
+    charnum = 0;
+    std::vector<frame> s = {mouse(250, 100)};
+    for (int i = 0; i < 100; i++) s.push_back(idle());
+    int checked = 0, run = 0;
+    runmode(blockmode, s, [&](int f) {
+        if (f < 1 || f > 100) return;
+        bool lit = gfx_vbuffer[128 * 320 + 32] == 1;
+        EXPECT_EQ(lit, (f & 31) <= 15) << "frame " << f;
+        checked++;
+        run += blinkcounter == (f & 31);   // the frame before this one ran
+    });
+    EXPECT_EQ(checked, 100);
+    EXPECT_LT(run, 20) << "frames without change are slept through";
+}
+
+// A step of the colour panel starts its ten-frame repeat: a button dragged
+// onto a swatch steps it again only when ten frames have passed, counted
+// one by one even while nothing else happens.
+TEST_F(BlockMode, SwatchRepeatCountsEveryFrameAfterAStep)
+{
+    charnum = 7;
+    charcolor[7] = 7;
+    std::vector<frame> s = {mouse(234, 97, 1), mouse(234, 97, 0), idle(), idle(), idle(), mouse(300, 20, 1),
+                            mouse(234, 97)};
+    for (int i = 0; i < 6; i++) s.push_back(idle());
+    std::vector<int> seen;
+    runmode(blockmode, s, [&](int) { seen.push_back(charcolor[7]); });
+    ASSERT_GE(seen.size(), 12u);
+    EXPECT_EQ(seen[1], 8) << "the press steps at once";
+    EXPECT_EQ(seen[10], 8);
+    EXPECT_EQ(seen[11], 9) << "the drag onto the swatch steps ten frames after the first step";
+}
+
 TEST_F(BlockMode, SwatchStepsWrapBothWays)
 {
     struct { int row, button, before, after; } cases[] = {

@@ -233,6 +233,30 @@ TEST(ModeSwitch, EscapeQuitsEveryMode)
     }
 }
 
+// The prompt sleeps while nothing is typed, but a typed character shows in
+// the next frame, without waiting for more input: here the key goes down and
+// up again within one frame, as fast typing does.
+TEST_F(MapMode, APromptShowsEachTypedCharacterAtOnce)
+{
+    std::vector<int> inked;   // pixels of the input line at the start of each frame
+    runmode(mapmode, {press(KEY_F2), idle(), idle(), idle(), idle(), idle(), idle()}, [&](int f) {
+        int n = 0;
+        for (int y = 100; y < 109; y++)
+            for (int x = 0; x < 320; x++) n += gfx_vbuffer[y * 320 + x] != BGCOLOR;
+        inked.push_back(n);
+        if (f == 2) {
+            modetest::key('a', true, 'a');
+            modetest::key('a', false, 0);
+        }
+    });
+    // Frame 2 shows the prompt; the A arrives during frame 3, is taken in
+    // at the start of frame 4 and shows from frame 5.
+    ASSERT_GE(inked.size(), 7u);
+    EXPECT_EQ(inked[4], 0) << "the prompt before the A was taken in";
+    EXPECT_GT(inked[5], 0) << "the frame after the A was typed shows it";
+    EXPECT_EQ(inked[6], inked[5]);
+}
+
 } // namespace
 
 // A loaded map smaller than the view: painting, picking, placing and zone

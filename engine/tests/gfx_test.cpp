@@ -327,43 +327,65 @@ TEST_F(Gfx, ScalingModesCopyTheScreenToTheWindow)
     }
 }
 
-// An unchanged frame is not sent again: the window keeps what it holds, so a
-// marker written into it shows whether a frame was sent.
-TEST_F(Gfx, OnlyChangedFramesAreSentToTheWindow)
+// An unchanged frame is not sent again, and of a changed one only the band
+// of rows from the first changed row to the last: the window keeps what it
+// holds elsewhere, so a marker written into it shows which rows were sent.
+TEST_F(Gfx, OnlyChangedRowsAreSentToTheWindow)
 {
     ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
     gfx_fillscreen(3);
     gfx_showscreen();
+    // Window rows written by one gfx_showscreen, as the first and one past
+    // the last (0, 0 when none).
     auto sent = [] {
         fillwindow(0xee);
         gfx_showscreen();
-        return windowpixel(0, 0) != 0xee;
+        int first = -1, last = 0;
+        for (int y = 0; y < gfx_windowysize; y++)
+            for (int x = 0; x < gfx_windowxsize; x++)
+                if (windowpixel(x, y) != 0xee) {
+                    if (first < 0) first = y;
+                    last = y + 1;
+                    break;
+                }
+        return std::pair<int, int>(first < 0 ? 0 : first, last);
     };
-    EXPECT_FALSE(sent());
+    using Rows = std::pair<int, int>;
+    EXPECT_EQ(sent(), Rows(0, 0));
     gfx_vbuffer[320 * 200 - 1] = 4;   // a pixel written straight into the screen
-    EXPECT_TRUE(sent());
+    EXPECT_EQ(sent(), Rows(398, 400));
     EXPECT_EQ(windowpixel(639, 399), 4);
-    EXPECT_FALSE(sent());
+    EXPECT_EQ(windowpixel(639, 398), 4);
+    EXPECT_EQ(sent(), Rows(0, 0));
+    gfx_vbuffer[0] = 5;
+    EXPECT_EQ(sent(), Rows(0, 2));
+    gfx_vbuffer[10 * 320 + 7] = 6;
+    gfx_vbuffer[150 * 320 + 300] = 6;
+    EXPECT_EQ(sent(), Rows(20, 302));
+    EXPECT_EQ(windowpixel(14, 20), 6);
+    EXPECT_EQ(windowpixel(601, 301), 6);
+    EXPECT_EQ(windowpixel(0, 100), 3) << "the rows between are sent whole";
 
     gfx_palette[3 * 3] = 40;
     ASSERT_EQ(gfx_palette[3 * 3], 40);
     gfx_fadepalette(64, 0, 0, 0);
-    gfx_setpalette();   // new colours
-    EXPECT_TRUE(sent());
+    gfx_setpalette();   // new colours: the whole frame
+    EXPECT_EQ(sent(), Rows(0, 400));
     gfx_setpalette();   // the same colours again
-    EXPECT_FALSE(sent());
+    EXPECT_EQ(sent(), Rows(0, 0));
 
     fillwindow(0xee);
     SDL_Event expose{};
     expose.type = SDL_VIDEOEXPOSE;
     testsdl_push(expose);
     win_checkmessages();
-    EXPECT_EQ(windowpixel(0, 0), 3);
+    EXPECT_EQ(windowpixel(0, 0), 5);
+    EXPECT_EQ(windowpixel(0, 399), 3);
 
-    ASSERT_EQ(gfx_reinit(), 1);   // a fresh window: sent even with equal contents
+    ASSERT_EQ(gfx_reinit(), 1);   // a fresh window: sent whole even with equal contents
     gfx_fillscreen(3);
     gfx_vbuffer[320 * 200 - 1] = 4;
-    EXPECT_TRUE(sent());
+    EXPECT_EQ(sent(), Rows(0, 400));
 }
 
 //-----------------------------------------------------------------------------

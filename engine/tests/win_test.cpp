@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -351,6 +352,146 @@ TEST_F(Pacing, WaitingTakesInEvents)
     testsdl_key('z', true, 'z');
     win_waitframe(70);
     EXPECT_EQ(win_keytable['z'], 1);
+}
+
+//-----------------------------------------------------------------------------
+// Idle frames on the simulated clock: the wait sleeps frame by frame through
+// the delay function and looks into SDL's queue after each sleep.
+//-----------------------------------------------------------------------------
+
+// An event that arrives when the simulated clock first reaches a time.
+uint32_t arrivalms;
+std::function<void()> arrival;
+void arrivingdelay(uint32_t ms)
+{
+    fakedelay(ms);
+    if (arrival && clocknow >= arrivalms) {
+        arrival();
+        arrival = nullptr;
+    }
+}
+
+class Idle : public Pacing {
+protected:
+    void SetUp() override
+    {
+        Pacing::SetUp();
+        arrival = nullptr;
+        win_settimesource(faketicks, arrivingdelay);
+        clocknow = 1000;
+        wait();   // the clock is running
+        sleeps.clear();
+    }
+    // Frames counted since tick 0: every wait adds the frames it returned.
+    int counted = 0;
+    int wait(int allowed = 0)
+    {
+        win_setidleframes(allowed);
+        int frames = win_waitframe(70);
+        counted += frames;
+        return frames;
+    }
+    // Frame boundaries that passed on the clock: what the counts must add up to.
+    int due() const { return (int)((uint64_t)clocknow * 10 / 142); }
+};
+
+TEST_F(Idle, SleepsThroughTheAllowedFramesAndCountsThemAll)
+{
+    for (int allowed : {2, 16, 100, 1000}) {
+        EXPECT_EQ(wait(allowed), allowed);
+        EXPECT_EQ(counted, due()) << "the wait ended at the frame boundary";
+        EXPECT_EQ(wait(), 1) << "the allowance held for one wait";
+        EXPECT_EQ(counted, due());
+    }
+}
+
+TEST_F(Idle, OrdinaryAllowancesAndHeldInputGiveOneFrame)
+{
+    for (int allowed : {-5, 0, 1}) EXPECT_EQ(wait(allowed), 1) << allowed;
+    struct Held {
+        const char *what;
+        std::function<void()> press, release;
+    } held[] = {
+        {"key", [] { testsdl_key(SDLK_LSHIFT, true); }, [] { testsdl_key(SDLK_LSHIFT, false); }},
+        {"mouse button", [] { testsdl_button(SDL_BUTTON_RIGHT, true); },
+         [] { testsdl_button(SDL_BUTTON_RIGHT, false); }},
+    };
+    for (const Held &h : held) {
+        h.press();
+        wait();
+        for (int i = 0; i < 3; i++) EXPECT_EQ(wait(16), 1) << h.what << " held";
+        h.release();
+        wait();
+        EXPECT_EQ(wait(16), 16) << h.what << " released";
+    }
+    EXPECT_EQ(counted, due());
+}
+
+// Input ends the wait with the frame it arrived in, and the frames counted
+// are every period that passed, as frame-by-frame waits would count them.
+TEST_F(Idle, InputEndsTheWaitWithItsFrame)
+{
+    struct Case {
+        const char *what;
+        int quiet;          // whole frames that pass before the input arrives
+        std::function<void()> send;
+        std::function<bool()> seen;
+    } cases[] = {
+        {"key in the first frame", 0, [] { testsdl_key('k', true, 'k'); }, [] { return win_keytable['k'] == 1; }},
+        {"key", 3, [] { testsdl_key('k', true, 'k'); }, [] { return win_keytable['k'] == 1; }},
+        {"motion", 14, [] { testsdl_motion(33, 44, 1, 1); },
+         [] { return win_mousexpos == 33 && win_mouseypos == 44; }},
+        {"button", 7, [] { testsdl_button(SDL_BUTTON_LEFT, true); }, [] { return win_mousebuttons == 1; }},
+        {"quit", 40, [] { SDL_Event q{}; q.type = SDL_QUIT; testsdl_push(q); }, [] { return win_quitted == 1; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsdl_clearinput();
+        // The input arrives 7 ms into the frame after the quiet ones.
+        arrivalms = (uint32_t)((uint64_t)(counted + c.quiet) * 142 / 10 + 7);
+        arrival = c.send;
+        EXPECT_EQ(wait(WIN_IDLEUNTILINPUT), c.quiet + 1);
+        EXPECT_TRUE(c.seen());
+        EXPECT_EQ(counted, due());
+    }
+    testsdl_clearinput();
+}
+
+TEST_F(Idle, InputWaitingBeforeTheWaitEndsItAfterOneFrame)
+{
+    testsdl_key('w', true, 'w');
+    testsdl_key('w', false);
+    EXPECT_EQ(wait(16), 1);
+    EXPECT_EQ(counted, due());
+}
+
+// Idle waits mixed into a long run lose and add no frame.
+TEST_F(Idle, LongRunsCountEveryFrameOnce)
+{
+    for (int allowed : {3, 16, 32}) {
+        uint32_t t0 = clocknow;
+        int waits = 0, before = counted;
+        while (clocknow - t0 < 10000) wait(waits++ % 3 ? allowed : 0);
+        EXPECT_EQ(counted, due()) << allowed;
+        EXPECT_LT(waits, counted - before) << allowed;
+    }
+}
+
+// Events are taken in after the sleep, so the input of the whole frame is
+// seen when the wait returns.
+TEST_F(Pacing, EventsArrivingDuringTheSleepAreTakenIn)
+{
+    clocknow = 1000;
+    win_waitframe(70);
+    win_settimesource(faketicks, arrivingdelay);
+    clocknow = 1000;
+    win_waitframe(70);
+    arrivalms = clocknow + 5;
+    arrival = [] { testsdl_key('e', true, 'e'); };
+    EXPECT_EQ(win_waitframe(70), 1);
+    EXPECT_FALSE(sleeps.empty());
+    EXPECT_EQ(win_keytable['e'], 1);
+    testsdl_clearinput();
 }
 
 //-----------------------------------------------------------------------------

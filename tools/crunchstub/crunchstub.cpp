@@ -11,7 +11,10 @@
 #include "fileio.h"
 #include "packed.h"
 
+#include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +71,19 @@ static int runassembler(std::vector<std::string>& args)
     argv.push_back(nullptr);
     // The printed lines must come before the assembler's own in a pipe.
     std::fflush(stdout);
+    // The assembler gets the default action for a file size limit (this
+    // program ignores the signal to report its own writes), so that it stops
+    // there instead of leaving a cut program behind.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    int err = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     if (err != 0) {
         std::printf("Can't start assembler %s: %s\n", argv[0], std::strerror(err));
         return 1;
@@ -140,14 +154,20 @@ static void settle(const keptfile& kept, bool good)
     }
 }
 
-// The assembled program holds the packed data, so a file shorter than that
-// (or none, or an empty one after a full disk) is no program.
-static bool outputcomplete(const char* name, std::size_t packedsize)
+// The assembled program holds the packed data as they are, so a file that
+// does not (none, an empty one, or one cut short by a full disk) is no
+// program.
+static bool outputcomplete(const char* name, const std::vector<unsigned char>& stream)
 {
     struct stat st;
     if (stat(name, &st) != 0) return false;
     if (!S_ISREG(st.st_mode)) return true;  // a device or pipe cannot be checked
-    return st.st_size > 0 && std::size_t(st.st_size) >= 2 + packedsize;
+    std::vector<unsigned char> program;
+    // A program holding the stream is not much longer than a C64 program.
+    if (fileio::readfile(name, 2 * packed::maxprogramfile, program) != fileio::read_ok) return false;
+    if (program.size() < 2 + stream.size()) return false;
+    return std::search(program.begin() + 2, program.end(),
+                       std::boyer_moore_horspool_searcher(stream.begin(), stream.end())) != program.end();
 }
 
 //---------------------------------------------------------------------------
@@ -226,7 +246,7 @@ static int crunch(int argc, char** argv)
         return 1;
     }
     int status = runassembler(args);
-    bool good = status == 0 && outputcomplete(argv[2], stream.size());
+    bool good = status == 0 && outputcomplete(argv[2], stream);
     settle(kept, good);
     if (status == 0 && !good) {
         std::printf("Assembler left no whole program in %s!\n", argv[2]);

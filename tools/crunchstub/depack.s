@@ -6,25 +6,31 @@
 ; stream to LOADADR, restores the memory configuration ($01 = $37) and the
 ; interrupt flag, and jumps to STARTADR.
 ;
-; Layout as loaded: BASIC line, start code, the unpacking loop, the rescue
-; code (page steps, copy check, mover), then the packed data: everything
-; before the data is room the output may fill before it reaches them.
+; Layout as loaded: BASIC line, start code, the unpacking loop, the rare
+; paths, then the packed data. Everything before the data is room the output
+; may fill before it reaches them, and every byte of code costs loading
+; time, so the code is kept short.
 ; Memory the depacker itself uses while it runs:
 ;   $0002          flag byte of the group being unpacked
-;   $0100-$01xx    the unpacking loop (CORELEN bytes) and a few bytes of
+;   $00FB-$00FC    input pointer (low byte fixed, high byte the page)
+;   $0100-$01xx    the unpacking loop (CORELEN bytes) and three bytes of
 ;                  stack below the caller's stack pointer
-;   TOP-$FFxx      the rescue code, unless the program lies above the packed
-;                  data (then it runs where it was loaded); below TOP, the
-;                  data not read yet when the output would overrun them
+;   COLD-$FFF3     the rare paths (COLDLEN bytes): measuring the room,
+;                  moving the data, giving up
+;   below TOP      the packed data not read yet, when the output would
+;                  overrun them where they were loaded
 ; Everything from $0200 up may be covered by the unpacked program, the BASIC
 ; line, this code and the packed data as loaded included.
 ;
 ; Unpacking reads the data where they were loaded, as long as it can. A
 ; literal never catches up with the unread data (one byte read, one
-; written); a copy is checked before it writes, when the output is near
-; the unread data. The first copy that would overwrite an unread byte moves
-; the unread rest to the top of memory and unpacking goes on there; a second
-; one means the program does not fit: ?OUT OF MEMORY.
+; written); a copy may. Every copy takes its length from a running lower
+; bound of the room between the output and the unread data (flag and copy
+; bytes read only add room); when the bound is used up the room is measured
+; exactly. The first copy that would overwrite an unread byte (or reach
+; past the end of the data) moves the unread rest up by whole pages to end
+; at most at TOP, and unpacking goes on there; a second one means the
+; program does not fit: ?OUT OF MEMORY.
 ;
 ; The packed stream: groups of a flag byte (bit 0 first; 1 = copy) and up to
 ; eight items; a literal is one byte, a copy is offset O and length L and
@@ -33,8 +39,10 @@
         processor 6502
 
 FLAGS   = $02                   ; flag shift register while unpacking
+IP      = $fb                   ; input pointer, Y indexes it
 CORE    = $0100                 ; where the unpacking loop runs
-TOP     = $fe00                 ; moved data end here, the rescue code above
+COLD    = $ff78                 ; where the rare paths run, up to $fff3
+TOP     = $ff00                 ; moved data end at most here
 OUTPAGE = LOADADR & $ff00       ; output base: low byte in X
 
 ;---------------------------------------------------------------------------
@@ -48,8 +56,7 @@ OUTPAGE = LOADADR & $ff00       ; output base: low byte in X
 basend  dc.w 0
 
 ;---------------------------------------------------------------------------
-; Start ($080d): interrupts off, all RAM, the loop to CORE, then unpack in
-; place, or first move all data up when the program starts inside them.
+; Start ($080d): interrupts off, all RAM, the loop to CORE, then unpack.
 ;---------------------------------------------------------------------------
 
 start
@@ -61,416 +68,175 @@ start
         cld                     ; binary arithmetic, whatever the caller had
         lda #$34                ; all RAM
         sta $01
-        ldx #CORELEN
+        ldx #COPYLEN
 .copy   lda coresrc-1,x
         sta.w CORE-1,x
+        lda coldsrc-1,x
+        sta COLDDST-1,x
         dex
         bne .copy
-        lda #ABOVE
-        beq .top
-        ; The program lies above the packed data: the rescue code runs
-        ; where it is, and no copy is ever checked.
-        lda #<t_len
-        sta IP_FARSTA+1
-        lda #>t_len
-        sta IP_FARSTA+2
-        bne .go
-.top    lda #NOFIT
-        bne .oom
-        ; Else the output will cover this code: it runs from TOP.
-        ldx #IMGLEN - 256
-.c2     lda imgsrc+255,x
-        sta TOP+255,x
-        dex
-        bne .c2
-.c1     lda imgsrc,x            ; X = 0: the first 256 bytes
-        sta TOP,x
-        inx
-        bne .c1
-        lda #<d_inc
-        sta c_inc+1
-        lda #>d_inc
-        sta c_inc+2
-        lda #<d_oinc
-        sta c_oinc+1
-        lda #>d_oinc
-        sta c_oinc+2
-        lda #<NEAR
-        sta d_chk+1
-        lda #>NEAR
-        sta d_chk+2
-        lda #<d_far
-        sta .far+1
-        lda #>d_far
-        sta .far+2
-        lda #MOVEFIRST
-        beq .go
-        jsr MOVE                ; the program starts inside the data
-.go
-.far    jsr IP_FAR
+        lda #<INPLACE
+        sta IP
+        lda #>INPLACE
+        sta IP+1
+        jsr STARTMOVE           ; MOVE when the program starts inside the data
         ldx #<LOADADR
         ldy #YSTART
-        jmp d_group
-.oom    lda #$37                ; the program would start inside the moved
-        sta $01                 ; data: it cannot fit, nothing is touched
-        plp
-        ldx #$10                ; ?OUT OF MEMORY ERROR
-        jmp ($0300)
+        jmp STARTLOOP           ; d_oom when it cannot fit even then
 
 ;---------------------------------------------------------------------------
-; The unpacking loop, run at CORE. X is the low byte of the output address,
-; Y that of the input (base + Y); the high bytes live in the operands and
-; move on when X or Y wraps. The input base is chosen so that the stream
-; ends exactly where Y wraps: the end test is made once per 256 bytes.
+; The unpacking loop, run at CORE. X is the low byte of the output address
+; (the high byte lives in the operands), Y indexes the input pointer. The
+; pointer's low byte is chosen so that the stream ends exactly where Y
+; wraps: the end test is made once per 256 bytes.
 ;---------------------------------------------------------------------------
 
 coresrc
         rorg CORE
 
-; Flag byte 0: eight literals in a row, copied unrolled when they lie in
-; this input page (else the stream may end within them: the normal way).
-d_zero  iny
-        beq d_zwrap
-        cpy #$f9                ; C = 0 from here on
-        bcs d_zslow
-d_l0    lda INPLACE,y
-d_s0    sta.w OUTPAGE,x
-d_l1    lda INPLACE+1,y
-d_s1    sta.w OUTPAGE+1,x
-d_l2    lda INPLACE+2,y
-d_s2    sta.w OUTPAGE+2,x
-d_l3    lda INPLACE+3,y
-d_s3    sta.w OUTPAGE+3,x
-d_l4    lda INPLACE+4,y
-d_s4    sta.w OUTPAGE+4,x
-d_l5    lda INPLACE+5,y
-d_s5    sta.w OUTPAGE+5,x
-d_l6    lda INPLACE+6,y
-d_s6    sta.w OUTPAGE+6,x
-d_l7    lda INPLACE+7,y
-d_s7    sta.w OUTPAGE+7,x
-        txa
-        adc #8
-        tax
-        bcs d_fowrap
-d_fy    tya
-        adc #8
-        tay
-        bne d_group
-        jsr c_inc
-        bne d_group
-        beq d_done
-d_fowrap
-        jsr c_oinc
-        clc
-        bcc d_fy
-d_zwrap jsr c_inc
-        beq d_done              ; cut off: never made by the packer
-d_zslow lda #0
-        beq d_fok
-
 d_next  lsr FLAGS
         bcs d_cpe
-d_lit
-d_i1    lda INPLACE,y
+d_lit   lda (IP),y
 d_o1    sta.w OUTPAGE,x
         inx
-        beq d_owrap1
-d_lnext iny
+        beq d_ow1
+d_ln    iny
         bne d_next
-        jsr c_inc
+        jsr d_inc
         bne d_next
         beq d_done
+d_ow1   jsr d_oinc
+        bne d_ln                ; always
 d_cpe   bne d_copy              ; a copy, or only the stop bit was left
-d_group
-d_f     lda INPLACE,y           ; flag byte
-        beq d_zero
+d_group lda (IP),y              ; flag byte (never the last byte)
         iny
-        beq d_fwrap
+        bne d_fok
+        jsr d_inc
 d_fok   sec                     ; a stop bit behind the eight flags
         ror
         sta FLAGS
         bcc d_lit
-d_copy
-d_i2    lda INPLACE,y           ; offset: source is 256 - O back
+d_copy  lda (IP),y              ; offset: source is 256 - O back (C = 1);
+                                ; never the last byte either
         sta d_cs+1
         iny
-        beq d_iwrap2
-d_len
-d_i3    lda INPLACE,y           ; length
-d_chk   bit FULL                ; jmp to the check while the data are near
-d_cok   sty d_ys+1
-d_cok2  tay
+        bne d_len
+        jsr d_inc               ; keeps C = 1
+d_len   lda (IP),y              ; length
+        sty d_ys+1
+        tay
+        eor #$ff
+d_rm    adc #ROOM0              ; room - L; C = 1: room left
+        dc.b $90, NEARBR        ; bcc d_nr (to the next instruction when
+d_nb    sta d_rm+1              ; the program lies above the data)
 d_cs    lda.w [OUTPAGE - 256] & $ffff,x
 d_o2    sta.w OUTPAGE,x
         inx
-        beq d_owrap2
-d_cnext dey
+        beq d_ow2
+d_cn    dey
         bne d_cs
 d_ys    ldy #0
         iny
         bne d_next
-        jsr c_inc
+        jsr d_inc
         bne d_next
-d_done
-        lda #$37                ; BASIC, I/O and KERNAL back in
+d_done  lda #$37                ; BASIC, I/O and KERNAL back in
         sta $01
-        plp                     ; interrupt flag as it was
+        plp                     ; interrupt and decimal flag as they were
         jmp STARTADR
+d_ow2   jsr d_oinc
+        bne d_cn                ; always
+d_nr    jmp d_near
 
-d_fwrap sta FLAGS
-        jsr c_inc
-        beq d_done
-        lda FLAGS
-        bne d_fok
-d_iwrap2
-        jsr c_inc
-        beq d_done              ; cut off: never made by the packer
-        bne d_len
-d_owrap1
-        jsr c_oinc
-        jmp d_lnext
-d_owrap2
-        jsr c_oinc
-        jmp d_cnext
-
-c_inc   jmp IP_INC              ; next input page (Z = 1 at the end)
-c_oinc  jmp IP_OINC              ; next output page
-; Once the last copy is found to run past the end of the data (maybe over
-; the rescue code at TOP), the page steps are these:
-f_last  inc d_o2+2
-        inc d_cs+2
-f_end   lda #0
+d_inc   inc IP+1                ; next input page; Z = 1 at the end
+        dec d_pages
         rts
-p_end   dc.b ENDPL              ; input base high byte at the end
-t_len   dc.b 0
-p_room  dc.b 0                  ; see NEAR
-t_in    dc.w 0                  ; also X and Y while the data move
-t_out   dc.w 0
-t_x     = t_in
-t_y     = t_in+1
+d_oinc  inc d_o1+2              ; next output page; Z = 0
+        inc d_o2+2
+        inc d_cs+2
+d_orts  rts
+d_pages dc.b NPAGES             ; input pages left, the current one included
 
         rend
 coreend
-CORELEN = coreend - coresrc
 
 ;---------------------------------------------------------------------------
-; The rescue code: page steps, the copy check and the mover. Runs from TOP
-; (copied there at the start), or where it was loaded when the program lies
-; above the packed data. Output never reaches it before the last copy has
-; been checked: the output stays below the unread data, and this code lies
-; above them. Only relative branches in what runs where it was loaded.
+; The rare paths, run at COLD: measuring the room, moving the data, and
+; giving up. The output reaches them only once every packed byte is read.
 ;---------------------------------------------------------------------------
 
-imgsrc
-        rorg TOP
+coldsrc
+        rorg COLD
 
-; The copy check. A = L, X = output low byte, Y = index of the length byte.
-; Unread data begin at in = base + Y + 1; the copy may write out..out+L-1.
-; p_room is a lower bound of in - out + 2 as the last check left it (flag
-; bytes read since only make more room): while L fits in it, no more is
-; needed. Else the exact check, which sets p_room anew.
-NEAR    sta t_len
-        eor #$ff
+; The room bound is used up: measure it. Y = L, X = output low byte; the
+; unread data begin after the length byte.
+d_near  sty d_rl+1
+        stx d_rx+1
+        lda d_ys+1
         sec
-        adc p_room              ; room - L, C = room >= L
-        bcc FULL2
-        adc #1                  ; C = 1: room - L + 2
-        sta p_room
-        lda t_len
-        jmp d_cok
-FULL    sta t_len
-FULL2   sty d_ys+1
-        txa
-        clc
-        adc t_len
-        sta t_out               ; out + L
-        lda d_o2+2
+        adc IP
+        tay                     ; first unread byte, low
+        lda IP+1
         adc #0
-        bcs f_conf              ; past $ffff
-        sta t_out+1
+        sta d_uh+1
         tya
         sec
-        adc d_i3+1
-        tay                     ; in, low byte
-        lda d_i3+2
-        adc #0
-        sta t_in+1
-        tya
-        sec
-        sbc t_out
-        tay
-        lda t_in+1
-        sbc t_out+1             ; in - out - L
-        bcc f_conf
-        bne .big
-        cpy #$fe
-        bcs .big
-        iny
-        iny
-        sty p_room
-        bcc f_ok                ; always
-.big    lda #$ff
-        sta p_room
-f_ok    lda t_len
-        jmp d_cok2
-f_conf  ldy d_ys+1
-        cpy #$ff                ; the length was the last byte: nothing unread
-        bne .real
-        lda d_i3+2
-        clc
-        adc #1
-        cmp p_end
-        bne .real
-        lda #<f_last            ; the last copy may run over this code:
-        sta c_oinc+1            ; finish without it
-        lda #<f_end
-        sta c_inc+1
-        lda #>f_end
-        sta c_oinc+2
-        sta c_inc+2
-        bne f_ok
-.real   lda p_end
-        cmp #>TOP
-        beq f_oom               ; moved already: no room left
-        stx t_x
-        sty t_y
+d_rx    sbc #0
+        tay                     ; room, low
+d_uh    lda #0
+        sbc d_o2+2              ; room, high
+        bcc d_conf              ; the output is past the unread data
+        beq d_lo
+        ldy #$ff                ; a lower bound is enough
+d_lo    tya
+d_rl    sbc #0                  ; room - L
+        bcc d_conf
+        sta d_rm+1
+        ldy d_rl+1
+        jmp d_cs
+; The copy would overwrite unread data: move them, once.
+d_conf  lda #MOVEFIRST          ; 1 once moved
+        bne d_oom
+        inc d_conf+1
         jsr MOVE
-        jmp FULL                ; and check again
-f_oom   lda #$37
+        ldy d_rl+1
+        jmp d_near
+d_oom   lda #$37                ; no room left: ?OUT OF MEMORY
         sta $01
         plp
-        ldx #$10                ; ?OUT OF MEMORY ERROR
+        ldx #$10
         jmp ($0300)
 
-d_oinc                          ; next output page
-        inc d_o1+2
-        inc d_o2+2
-        inc d_cs+2
-        inc d_s0+2
-        inc d_s1+2
-        inc d_s2+2
-        inc d_s3+2
-        inc d_s4+2
-        inc d_s5+2
-        inc d_s6+2
-        inc d_s7+2
-        bne d_far               ; always
-d_inc                           ; next input page; Z=1 at the end
-        inc d_f+2
-        inc d_i1+2
-        inc d_i2+2
-        inc d_i3+2
-        inc d_l0+2
-        inc d_l1+2
-        inc d_l2+2
-        inc d_l3+2
-        inc d_l4+2
-        inc d_l5+2
-        inc d_l6+2
-        inc d_l7+2
-; Copies need the check only while the unread data begin less than two
-; pages above the output page (a copy writes at most 255 bytes past the
-; output address).
-d_far   lda d_i3+2
-        sec
-        sbc d_o2+2
-        cmp #2
-        bcc .near
-        cmp #$ff                ; -1: the base's low byte lies above X
-        lda #$2c                ; bit: no check
-        bcc .set
-.near   lda #0                  ; room unknown: check exactly first
-        sta p_room
-        lda #$4c                ; jmp: check
-.set
-FARSTA  sta d_chk
-        lda d_f+2
-        cmp p_end
-        rts
-
-; Moves the unread data up by DIST, whole pages, highest first, from the
-; last page down to the current one (bytes below the read position move
-; too: DIST is at least a page, so they land above it, where nothing lives).
-; Returns with A, X and Y as the check had them.
-MOVE    lda #>[PEND - 256]
-        sec
-        sbc d_i3+2
-        tax                     ; pages above the current one
-m_page  ldy #$f8
-m_l     lda PEND - 256 + 7,y
-        sta TOP - 256 + 7,y
-        lda PEND - 256 + 6,y
-        sta TOP - 256 + 6,y
-        lda PEND - 256 + 5,y
-        sta TOP - 256 + 5,y
-        lda PEND - 256 + 4,y
-        sta TOP - 256 + 4,y
-        lda PEND - 256 + 3,y
-        sta TOP - 256 + 3,y
-        lda PEND - 256 + 2,y
-        sta TOP - 256 + 2,y
-        lda PEND - 256 + 1,y
-        sta TOP - 256 + 1,y
-        lda PEND - 256,y
-        sta TOP - 256,y
-        tya
-        sec
-        sbc #8
-        tay
-        bcs m_l
-        ; all 16 operands a page down
-        dec m_l+2
-        dec m_l+5
-        dec m_l+8
-        dec m_l+11
-        dec m_l+14
-        dec m_l+17
-        dec m_l+20
-        dec m_l+23
-        dec m_l+26
-        dec m_l+29
-        dec m_l+32
-        dec m_l+35
-        dec m_l+38
-        dec m_l+41
-        dec m_l+44
-        dec m_l+47
-        dex
-        cpx #$ff
-        bne m_page
-        ; the input operands follow the data
-        ldx #11
-.rb     ldy intab,x
+; Moves the input pages left (the current one and all above it) up by DIST
+; bytes, whole pages, highest first (so that no page is overwritten before
+; it is copied); bytes of the current page already read move too.
+; Returns with Y = 0, X kept.
+MOVE    ldy #0
+        lda IP+1
         clc
-        lda CORE,y
-        adc #<DIST
-        sta CORE,y
-        lda CORE+1,y
+        adc d_pages
+        sta m_ld+2              ; one page above the last
         adc #>DIST
-        sta CORE+1,y
-        dex
-        bpl .rb
-        lda #>TOP
-        sta p_end
-        jsr d_far
-        ldx t_x
-        ldy t_y
-        lda t_len
+        sta m_st+2
+m_pg    dec m_ld+2
+        dec m_st+2
+m_ld    lda.w INPLACE,y
+m_st    sta.w INPLACE,y
+        iny
+        bne m_ld
+        lda m_ld+2
+        cmp IP+1
+        bne m_pg
+        lda m_st+2              ; the current page, moved
+        sta IP+1
         rts
 
-intab   dc.b d_f+1-CORE, d_i1+1-CORE, d_i2+1-CORE, d_i3+1-CORE
-        dc.b d_l0+1-CORE, d_l1+1-CORE, d_l2+1-CORE, d_l3+1-CORE
-        dc.b d_l4+1-CORE, d_l5+1-CORE, d_l6+1-CORE, d_l7+1-CORE
-
         rend
-        rend
-imgend
-IMGLEN  = imgend - imgsrc
-IP_INC  = imgsrc + [d_inc - TOP]  ; where they were loaded
-IP_OINC = imgsrc + [d_oinc - TOP]
-IP_FAR  = imgsrc + [d_far - TOP]
-IP_FARSTA = imgsrc + [FARSTA - TOP]
+coldend
+CORELEN = coreend - coresrc
+COLDLEN = coldend - coldsrc
+COPYLEN = [CORELEN > COLDLEN] * CORELEN + [CORELEN <= COLDLEN] * COLDLEN
+        endif                   ; PACKLEN > 0
 
 ;---------------------------------------------------------------------------
 ; The packed data
@@ -483,27 +249,30 @@ PACKED  = packed                ; packed stream as loaded
 PEND    = PACKED + PACKLEN      ; one past its last byte
 NPAGES  = [PACKLEN + 255] / 256
 YSTART  = NPAGES * 256 - PACKLEN
-INPLACE = PEND - NPAGES * 256   ; input base of the first page
-ENDPL   = [PEND / 256] & $ff    ; input base high byte at the end, in place
-DIST    = TOP - PEND            ; how far the data move up
+INPLACE = PEND - NPAGES * 256   ; input pointer of the first page
+DIST    = [[TOP - PEND] / 256] * 256 ; how far the data move up
 ABOVE   = [LOADADR >= PEND]
+CHECK   = [ABOVE == 0]
 MOVEFIRST = [LOADADR > PACKED] && [LOADADR < PEND]
-NOFIT   = [LOADADR > TOP - PACKLEN] && [ABOVE == 0]
+NOFIT   = MOVEFIRST && [LOADADR > PACKED + DIST]
+GAP0    = PACKED - LOADADR      ; room for the first copy when in place
+ROOM0   = [GAP0 > 255] * 255 + [GAP0 >= 0] * [GAP0 <= 255] * GAP0
+NEARBR  = CHECK * [d_nr - d_nb]
+STARTMOVE = MOVEFIRST * [NOFIT == 0] * [MOVE - d_orts] + d_orts
+STARTLOOP = NOFIT * [coldsrc + d_oom - COLD - d_group] + d_group
+COLDDST = NOFIT * [coldsrc - COLD] + COLD ; refusing: d_oom runs where loaded
 
         if . - packed != PACKLEN
         echo "depack.s: packed.bin is not PACKLEN bytes long"
         err
         endif
-        if CORELEN > 230
-        echo "depack.s: the loop is too long:", CORELEN
+        if PACKLEN > 0
+        if CORELEN > 160 || COLD + COLDLEN > $fff4
+        echo "depack.s: the code is too long:", CORELEN, COLDLEN
         err
         endif
-        if IMGLEN <= 256 || TOP + IMGLEN > $fff4
-        echo "depack.s: the rescue code must be 257 to", $fff4 - TOP, "bytes long:", IMGLEN
-        err
         endif
         if PEND > TOP - 256
         echo "depack.s: the self-extracting program must end below", TOP - 256
         err
         endif
-        endif                   ; PACKLEN > 0

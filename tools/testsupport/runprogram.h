@@ -1,55 +1,162 @@
-// Helpers for the tools' tests: run a built program with its standard output
-// captured, and read or write a whole file.
+// Test support shared by every tool's tests: running a built program with
+// its standard output captured (and input fed through a real pipe, and
+// limits set on it), a scratch folder per test, and whole files in and out.
+//
+// A program that dies of a signal or of a sanitizer report fails the test
+// at once, whatever the test then checks: the sanitized build gives its
+// reports exit codes of their own (86 for AddressSanitizer, 87 for
+// UndefinedBehaviorSanitizer), so they cannot pass for the exit status 1
+// of a refusal.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+constexpr int asan_exitcode = 86;
+constexpr int ubsan_exitcode = 87;
 
 struct runresult {
     int status;       // exit status, or 128 + signal
     std::string out;  // everything written to standard output
 };
 
-// Runs a program with its standard output captured, in the folder `cwd`
-// when one is given.
-inline runresult run(const std::vector<std::string> &args, const std::string &cwd = "")
+struct runoptions {
+    std::string cwd;               // folder to run in; empty: the current one
+    const std::string *input = nullptr;  // fed to standard input through a pipe
+    long long filesizelimit = -1;  // largest file it may write (ulimit -f), bytes
+    long long memorylimit = -1;    // address space (ulimit -v), bytes
+    bool signalexpected = false;   // a death by signal is what the test wants
+};
+
+// Adds `extra` to a sanitizer options variable, keeping what the caller set.
+inline void addsanitizeroption(const char *name, const std::string &extra)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    const char *old = std::getenv(name);
+    std::string value = old && *old ? std::string(old) + ":" + extra : extra;
+    setenv(name, value.c_str(), 1);
+}
+
+// In the child: limits, folder, sanitizer exit codes, then the program.
+[[noreturn]] inline void execchild(const std::vector<std::string> &args, const runoptions &o)
+{
+    if (o.filesizelimit >= 0) {
+        rlimit r{rlim_t(o.filesizelimit), rlim_t(o.filesizelimit)};
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (o.memorylimit >= 0) {
+        rlimit r{rlim_t(o.memorylimit), rlim_t(o.memorylimit)};
+        setrlimit(RLIMIT_AS, &r);
+    }
+    if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0)
+        _exit(126);
+    addsanitizeroption("ASAN_OPTIONS", "exitcode=" + std::to_string(asan_exitcode));
+    addsanitizeroption("UBSAN_OPTIONS", "exitcode=" + std::to_string(ubsan_exitcode));
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Runs a program (a path, or a name looked up on the PATH) and waits for it.
+inline runresult run(const std::vector<std::string> &args, const runoptions &o)
+{
+    int outpipe[2], inpipe[2] = {-1, -1};
+    if (pipe(outpipe) != 0 || (o.input && pipe(inpipe) != 0)) {
+        ADD_FAILURE() << "no pipe for " << args[0];
         return {-1, ""};
+    }
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(fds[1], 1);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-            _exit(126);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        dup2(outpipe[1], 1);
+        close(outpipe[0]);
+        close(outpipe[1]);
+        if (o.input) {
+            dup2(inpipe[0], 0);
+            close(inpipe[0]);
+            close(inpipe[1]);
+        }
+        execchild(args, o);
     }
-    close(fds[1]);
+    close(outpipe[1]);
+    if (o.input) {
+        close(inpipe[0]);
+        fcntl(inpipe[1], F_SETFL, O_NONBLOCK);
+    }
+    // Output is read while input is written, so neither side can block the
+    // other on a full pipe. A program that stops reading early closes its
+    // end; the rest of the input is dropped.
     std::string out;
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)got);
-    close(fds[0]);
+    size_t fed = 0;
+    int infd = o.input ? inpipe[1] : -1;
+    if (infd >= 0 && o.input->empty()) {
+        close(infd);
+        infd = -1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    for (;;) {
+        pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {infd, POLLOUT, 0}};
+        if (poll(fds, infd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (infd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = write(infd, o.input->data() + fed, o.input->size() - fed);
+            if (n > 0) fed += size_t(n);
+            if (n < 0 && errno != EAGAIN) fed = o.input->size();
+            if (fed == o.input->size()) {
+                close(infd);
+                infd = -1;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[4096];
+            ssize_t got = read(outpipe[0], buf, sizeof buf);
+            if (got <= 0) break;
+            out.append(buf, size_t(got));
+        }
+    }
+    if (infd >= 0) close(infd);
+    close(outpipe[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    runresult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+    if (WIFSIGNALED(status) && !o.signalexpected)
+        ADD_FAILURE() << args[0] << " died of signal " << WTERMSIG(status);
+    if (WIFEXITED(status) && (r.status == asan_exitcode || r.status == ubsan_exitcode))
+        ADD_FAILURE() << args[0] << " ended with a sanitizer report (exit " << r.status << ")";
+    return r;
 }
+
+inline runresult run(const std::vector<std::string> &args, const std::string &cwd = "")
+{
+    runoptions o;
+    o.cwd = cwd;
+    return run(args, o);
+}
+
+//----------------------------------------------------------------------------
+// Files and folders
+//----------------------------------------------------------------------------
 
 inline std::string slurp(const fs::path &p)
 {
@@ -60,4 +167,52 @@ inline std::string slurp(const fs::path &p)
 inline void spit(const fs::path &p, const std::string &data)
 {
     std::ofstream(p, std::ios::binary) << data;
+}
+
+// A new folder under the system's temporary folder, its name made of
+// `prefix`, the process id and a unique tail, so that two test runs on one
+// machine never meet.
+inline fs::path maketempfolder(const std::string &prefix)
+{
+    std::string pattern =
+        (fs::temp_directory_path() / (prefix + "-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        ADD_FAILURE() << "mkdtemp " << pattern;
+        return {};
+    }
+    return pattern;
+}
+
+// A scratch folder per test, removed after it.
+class scratchtest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = maketempfolder("tooltest");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+};
+
+// True in a build with AddressSanitizer, whose shadow memory makes an
+// address space limit meaningless.
+constexpr bool addresssanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }

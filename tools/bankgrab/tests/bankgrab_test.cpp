@@ -38,16 +38,8 @@ std::string expectedbank(const std::string &dump, size_t offset, unsigned char c
     return bank;
 }
 
-class bankgrab : public ::testing::Test {
+class bankgrab : public scratchtest {
 protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        std::string t = (fs::temp_directory_path() / "bankgrab_XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir = t;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     runresult grab(std::vector<std::string> args)
     {
         args.insert(args.begin(), BANKGRAB_PATH);

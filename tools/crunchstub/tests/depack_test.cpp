@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -30,27 +31,34 @@ bytes packof(const bytes& data)
 // Where the packed data are read from
 //---------------------------------------------------------------------------
 
-// The unread rest of the packed data moves to end here when unpacking in
-// place would overwrite it; the depacker's rescue code lies above.
-constexpr unsigned top = 0xfe00;
+// The unread rest of the packed data moves up by whole pages to end at most
+// at top when unpacking where they were loaded would overwrite it; the
+// depacker's rare paths run from cold up.
+constexpr unsigned top = 0xff00;
+constexpr unsigned cold = 0xff78;
+
+// How far the packed data move up when they move.
+unsigned distanceof(unsigned pend) { return (top - pend) / 256 * 256; }
 
 enum placement { inplace, moved, nofit };
 
 // Replays the stream the way the depacker must: reading the data where they
-// were loaded until a write would hit an unread byte, then from below top;
-// a second such write means the program does not fit.
+// were loaded until a copy would write over a byte not read yet (or over
+// the end of the data from below), then from their moved place; a second
+// such copy means the program does not fit.
 placement placementof(const bytes& s, unsigned loadadr, unsigned packedat)
 {
     const size_t n = s.size();
+    const unsigned dist = distanceof(unsigned(packedat + n));
     bool up = loadadr > packedat && loadadr < packedat + n;  // starts inside them
-    auto at = [&](size_t i) { return up ? top - n + i : packedat + i; };
+    auto at = [&](size_t i) { return up ? packedat + dist + i : packedat + i; };
     size_t i = 0;
     unsigned long o = 0;
     auto hits = [&](unsigned long len) {
         unsigned long w = loadadr + o;
-        return i < n && w < at(n) && w + len > at(i);
+        return w < at(n) && w + len > at(i);
     };
-    if (up && hits(1)) return nofit;
+    if (up && loadadr > at(0)) return nofit;
     while (i < n) {
         unsigned f = s[i++];
         for (int bit = 0; bit < 8 && i < n; bit++) {
@@ -178,13 +186,17 @@ unsigned harnessblock(unsigned loadadr, size_t size, size_t packlen)
         if (h == 0x0300) continue;  // the BASIC error vector lives there
         if (overlaps(h, h + 0x100, loadadr, unsigned(loadadr + size))) continue;
         if (overlaps(h, h + 0x100, 0x0801, unsigned(0x0c00 + packlen + 0x200))) continue;
-        if (overlaps(h, h + 0x100, unsigned(top - packlen), 0x10000)) continue;
+        if (overlaps(h, h + 0x100, unsigned(top - packlen - 0x100), 0x10000)) continue;
         return h;
     }
     return 0;
 }
 
-const char* depacksource() { return DEPACK_S; }
+// DEPACK_S in the environment names another depacker source to measure
+// (scripts/measure-depacker.sh); the tests then check only what every
+// depacker must do: the program unpacked byte for byte and started.
+const char* otherdepacker() { return std::getenv("DEPACK_S"); }
+const char* depacksource() { return otherdepacker() ? otherdepacker() : DEPACK_S; }
 
 // Packs prg with crunchstub into a self-extracting program, and runs it in
 // sim65 with the harness. Leaves its files in the current folder.
@@ -292,16 +304,15 @@ void checkrun(const runresult& r, const bytes& prg, bool irqoff = false, bool de
     // Memory outside the program and the depacker's own may not change.
     bytes stream = packof(bytes(prg.begin() + 2, prg.end()));
     placement p = placementof(stream, loadadr, r.packedat);
-    // Unless the program lies above the packed data, the rescue code runs
-    // from top up; the data not read yet move to end at top.
-    bool above = loadadr >= r.packedat + stream.size();
+    unsigned pend = unsigned(r.packedat + stream.size());
+    unsigned movedfrom = r.packedat + distanceof(pend) - 0x100;
     unsigned changed = 0, first = 0;
     for (unsigned a = 0; a < simtop; a++) {
-        bool allowed = (a >= 0x01 && a <= 0x02) || a == 0xf0 || a == 0xf1 ||
+        bool allowed = (a >= 0x01 && a <= 0x02) || a == 0xf0 || a == 0xf1 || a == 0xfb || a == 0xfc ||
                        (a >= 0x0100 && a < 0x0200) || a == 0x0300 || a == 0x0301 ||
                        (a >= 0x0801 && a < r.sfxend) || (a >= r.harness && a < r.harness + 0x100) ||
-                       (a >= loadadr && a < loadadr + n) || (!above && a >= top) ||
-                       (p == moved && a >= ((top - stream.size()) & 0xff00));
+                       (a >= loadadr && a < loadadr + n) || a >= cold ||
+                       (p == moved && a >= movedfrom && a < top);
         if (!allowed && r.memory[a] != r.before[a]) {
             if (changed++ == 0) first = a;
         }
@@ -379,8 +390,7 @@ TEST(Depacker, SyntheticPrograms)
         {"start inside the depacker's code", program(0x0a00, concat(runs(3000, 50), randombytes(3000, 6))), moved, false, false},
         {"compressible head, incompressible tail", program(0x2000, concat(runs(20000, 400), randombytes(8000, 7))), moved, false, false},
         {"up to $fff3 from $8000", program(0x8000, runs(simtop - 0x8000, 90)), inplace, false, false},
-        {"runs from $0801 up to the moved data's end", program(0x0801, runs(top - 0x0801, 200)), moved, false, false},
-        {"the last copy runs over the rescue code", program(0x0801, runs(top + 20 - 0x0801, 200)), moved, false, false},
+        {"runs from $0801 to $fd00, close below the moved data", program(0x0801, runs(top - 0x200 - 0x0801, 200)), moved, false, false},
     };
     for (const depackcase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,6 +439,36 @@ TEST(Depacker, LargestProgramThatFits)
         runresult r = crunchandrun(prg, true);
         ASSERT_EQ(r.status, 16) << "expected ?OUT OF MEMORY through the BASIC error vector";
         checkstate(r, true, false);
+    }
+}
+
+// The largest program of a kind unpacked where its data were loaded, and
+// one byte more, whose packed data must move up first: the room the
+// depacker keeps count of must be exact, neither moving too early (memory
+// above the program would change) nor too late (unread data overwritten).
+TEST(Depacker, LargestProgramUnpackedInPlace)
+{
+    unsigned packedat;
+    {
+        tempfolder dir;
+        packedat = crunchandrun(program(0x1000, {1})).packedat;
+    }
+    bytes body = concat(codelike(3000, 15), runs(6000, 150));
+    auto inplacefits = [&](size_t n) {
+        return placementof(packof(bytes(body.begin(), body.begin() + long(n))), 0x0801, packedat) == inplace;
+    };
+    size_t lo = 100, hi = body.size();
+    ASSERT_TRUE(inplacefits(lo));
+    ASSERT_FALSE(inplacefits(hi));
+    while (hi - lo > 1) {
+        size_t mid = (lo + hi) / 2;
+        (inplacefits(mid) ? lo : hi) = mid;
+    }
+    for (size_t n : {lo, hi}) {
+        SCOPED_TRACE(std::to_string(n) + " bytes");
+        tempfolder dir;
+        bytes prg = program(0x0801, bytes(body.begin(), body.begin() + long(n)));
+        checkrun(crunchandrun(prg), prg);
     }
 }
 
@@ -510,22 +550,34 @@ TEST(Depacker, RealPrograms)
         EXPECT_EQ(readbytes("prog.back"), prg);
 
         runresult r = crunchandrun(prg);
-        checkrun(r, prg);
+        if (otherdepacker()) {
+            ASSERT_EQ(r.status, 0) << r.log;
+            EXPECT_TRUE(std::equal(prg.begin() + 2, prg.end(), r.memory.begin() + (prg[0] | (prg[1] << 8))));
+        } else {
+            checkrun(r, prg);
+        }
         // packed.bin is exactly what squeezer writes, without load address.
         bytes pk = readbytes("prog.pk");
         EXPECT_EQ(readbytes("packed.bin"), bytes(pk.begin() + 2, pk.end()));
 
-        size_t depacker = readbytes("out.prg").size() - 2 - (pk.size() - 2);
+        size_t file = readbytes("out.prg").size();
+        size_t depacker = file - 2 - (pk.size() - 2);
         // The same program loaded above the packed data needs neither the
         // stream check nor the move: that run shows the unpacking loop alone.
         unsigned above = (r.packedat + unsigned(pk.size()) + 0x2ff) & 0xff00;
         bytes high = program(above, bytes(prg.begin() + 2, prg.end()));
         runresult rh = crunchandrun(high);
-        checkrun(rh, high);
+        if (otherdepacker()) {
+            ASSERT_EQ(rh.status, 0) << rh.log;
+        } else {
+            checkrun(rh, high);
+        }
 
         double n = double(prg.size() - 2);
         std::printf("  %-11s %6.0f bytes -> %6zu packed, %5.1f cycles/byte (loop alone %4.1f), depacker %zu bytes\n",
                     name, n, pk.size() - 2, double(r.cycles) / n, double(rh.cycles) / n, depacker);
+        // One line for scripts/measure-depacker.sh.
+        std::printf("  measure %s %.0f %zu %zu %ld %ld\n", name, n, file, depacker, r.cycles, rh.cycles);
         totalcycles += double(r.cycles);
         loopcycles += double(rh.cycles);
         totalbytes += n;

@@ -8,8 +8,8 @@
 using bytes = std::vector<unsigned char>;
 
 // Runs argv[0] from the PATH (or a path) with stdout to outfile (or
-// /dev/null when empty); stderr goes to outfile + ".err". Returns the exit
-// status, or -1 when it could not be started or was killed.
+// nowhere when empty). Returns the exit status, or -1 when it was killed
+// (which also fails the test, as a sanitizer report does).
 int runprogram(const std::vector<std::string>& argv, const std::string& outfile);
 
 bytes readbytes(const std::string& name);

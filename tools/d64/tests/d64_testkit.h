@@ -1,11 +1,10 @@
-// Helpers for the D64 tool tests: a scratch folder per test, files in and
-// out, running a program and catching its output and exit status, and
-// building real images with cc1541.
+// Helpers for the D64 tool tests: files in and out and real images built
+// with cc1541, on the shared scratch folders and program runner.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "runprogram.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,42 +18,14 @@ namespace d64test {
 
 using bytes = std::vector<unsigned char>;
 
-struct runresult {
-    int status;
-    std::string out;
-};
+using ::runresult;
 
-// Single-quotes an argument for /bin/sh.
-inline std::string quote(const std::string &arg)
-{
-    std::string q = "'";
-    for (char c : arg) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-// Runs a program with its arguments; standard error is kept apart so that
-// only the program's own standard output is compared.
+// Runs a program with its arguments; only its standard output is caught.
 inline runresult run(const std::string &program, const std::vector<std::string> &args)
 {
-    // A sanitizer report must not pass for the exit status 1 of a refusal.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    std::string ubsan = std::getenv("UBSAN_OPTIONS") ? std::getenv("UBSAN_OPTIONS") : "";
-    std::string command = "ASAN_OPTIONS=" + quote(asan + ":exitcode=86") + " UBSAN_OPTIONS=" +
-                          quote(ubsan + ":exitcode=87") + " " + quote(program);
-    for (const std::string &a : args) command += " " + quote(a);
-    command += " 2>/dev/null";
-    runresult r{-1, ""};
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.out.append(chunk, got);
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return ::run(argv);
 }
 
 // The bytes of a file; nothing for a folder or a missing file.
@@ -93,23 +64,8 @@ struct diskfile {
 };
 
 // A scratch folder removed at the end of the test.
-class scratch : public ::testing::Test {
+class scratch : public scratchtest {
 protected:
-    std::filesystem::path dir;
-
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "d64test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::string path(const std::string &name) const { return (dir / name).string(); }
-
     // Builds an image with cc1541 and returns its bytes.
     bytes makeimage(const std::string &name, const std::vector<diskfile> &files)
     {

@@ -119,8 +119,7 @@ TEST_F(DiskPull, AgreesWithCbmconvert)
     }
     bytes image = makeimage("full.d64", files);
     std::filesystem::create_directory(path("cbm"));
-    runresult c = run("/bin/sh", {"-c", "cd " + quote(path("cbm")) + " && " + quote(CBMCONVERT_PATH) +
-                                            " -N -d " + quote(path("full.d64"))});
+    runresult c = ::run({CBMCONVERT_PATH, "-N", "-d", path("full.d64")}, path("cbm"));
     ASSERT_EQ(c.status, 0);
     for (size_t i = 0; i < files.size(); i++) {
         std::string cbmname = files[i].name + ".prg";   // cbmconvert lists PETSCII capitals in lower case

@@ -108,8 +108,7 @@ TEST_F(DiskRelabel, NewNameShowsInTheDirectoryListing)
 
     // cbmconvert finds the program's data under the new name.
     std::filesystem::create_directory(path("cbm"));
-    runresult c = run("/bin/sh", {"-c", "cd " + quote(path("cbm")) + " && " + quote(CBMCONVERT_PATH) +
-                                            " -N -d " + quote(path("disk.d64"))});
+    runresult c = ::run({CBMCONVERT_PATH, "-N", "-d", path("disk.d64")}, path("cbm"));
     ASSERT_EQ(c.status, 0);
     EXPECT_EQ(readfile(path("cbm/fresh one.prg")), program(10, 1));
     EXPECT_FALSE(std::filesystem::exists(path("cbm/old name.prg")));

@@ -24,16 +24,8 @@ std::string pattern(size_t n)
     return s;
 }
 
-class headstrip : public ::testing::Test {
+class headstrip : public scratchtest {
 protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        std::string t = (fs::temp_directory_path() / "headstrip_XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir = t;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     runresult strip(std::vector<std::string> args)
     {
         args.insert(args.begin(), HEADSTRIP_PATH);

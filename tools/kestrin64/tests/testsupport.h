@@ -17,18 +17,7 @@
 #include "runprogram.h"
 
 // A fresh folder per test.
-class scratch : public ::testing::Test {
-protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        std::string t = (fs::temp_directory_path() / "kestrin64_XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir = t;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const std::string &name) const { return (dir / name).string(); }
-};
+using scratch = scratchtest;
 
 //----------------------------------------------------------------------------
 // Pictures as colour indices
