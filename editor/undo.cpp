@@ -210,6 +210,10 @@ void undocommit()
     pendinglabel.clear();
     s.changes.shrink_to_fit();
     s.data.shrink_to_fit();
+    // The committed copy takes the new bytes: only what changed is copied.
+    for (const change &c : s.changes)
+        std::memcpy(committed.data() + regionstart[c.region] + c.offset, s.data.data() + c.dataoffset + c.length,
+                    c.length);
     // A new change drops the steps that could have been redone.
     while (history.size() > position) {
         if (history.back().id == savedid) savedvalid = false;
@@ -222,7 +226,6 @@ void undocommit()
         history.pop_front();
         position--;
     }
-    takecopy();
 }
 
 void undolabel(const char *label) { pendinglabel = label; }
