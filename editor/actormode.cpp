@@ -125,6 +125,7 @@ void actormode()
         if (modeswitchkeys(2, 4)) return;
         scrollkeys();
         placetypekeys();
+        placetype = static_cast<unsigned char>(placetype + mousewheel);  // as z and x
         mapfilekeys();
         if (mouseovermap()) {
             int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;

@@ -52,10 +52,11 @@ static unsigned char *panelcolor(int n)
 void colorpanel()
 {
     if (colorrepeat <= 9) colorrepeat++;
-    int x = mousex, y = mousey;
-    if (!mousebuttons || x < 170 || x > 234 || y < 50 || y > 109 || (y - 50) % 15 > 8) return;
-    int n = (y - 50) / 15;
-    if (x <= 219) {
+    const screenregion &panel = screenregions[RGN_COLORPANEL];
+    int x = mousex - panel.x, y = mousey - panel.y;
+    if (!mousebuttons || !inregion(RGN_COLORPANEL, mousex, mousey) || y % 15 > 8) return;
+    int n = y / 15;
+    if (x < 50) {  // the label column; the swatches start 50 pixels in
         paintcolor = n;
         return;
     }
@@ -87,6 +88,8 @@ void drawcharinfo()
         formattext("BLOCKS %03d", blocksinuse);
         printtext(textbuffer, 0, 110, 0);
     }
+    printtext(modename(1), 216, 8, 0);
+    printtext("H: HELP", 216, 20, 0);
     for (int n = 0; n < 4; n++) {
         printtext(panellabels[n], 170, 50 + 15 * n, n == paintcolor ? 1 : 0);
         int colour = n == 3 ? (charcolor[charnum] & 7) : *panelcolor(n);
@@ -103,11 +106,12 @@ void drawblockframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawcharinfo();
-    drawblockimage(170, 0, blocknum);
+    const screenregion &view = screenregions[RGN_BLOCKVIEW], &sheet = screenregions[RGN_CHARSHEET];
+    drawblockimage(view.x, view.y, blocknum);
     if (!privateedit) {
         drawcharsheet();
         if (blinkcounter <= 15)
-            gfx_drawsprite(32 + (charnum % 32) * 8, 128 + (charnum / 32) * 8, SPR_FRAME);
+            gfx_drawsprite(sheet.x + (charnum % 32) * 8, sheet.y + (charnum / 32) * 8, SPR_FRAME);
     }
     drawlevelstatus();
     drawmessage();
@@ -118,6 +122,16 @@ void drawblockframe()
 // ---------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------
+static void stepblock(int delta);
+
+// The block chooser's pick becomes the current block, as z and x do.
+static void pickblock()
+{
+    if (privateedit) return;
+    int b = chooseblock('k', 0);
+    if (b >= 0) stepblock(b - blocknum);
+}
+
 static void stepblock(int delta)
 {
     if (privateedit) return;
@@ -132,7 +146,7 @@ static void stepblock(int delta)
 static int blockkey(int key)
 {
     switch (key) {
-    case KEY_TAB: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;
+    case KEY_TAB: editmode = nextmode(editmode); return 1;
     case KEY_F5: editmode = 2; return 1;
     case KEY_F6: editmode = 3; return 1;
     case KEY_F7: editmode = 4; return 1;
@@ -146,6 +160,8 @@ static int blockkey(int key)
     case 'u': removeunusedchars(); break;
     case 'z': stepblock(-1); break;
     case 'x': stepblock(1); break;
+    case 'k': pickblock(); break;
+    case 'h': helppage(1); break;
     case ',': if (charnum > 0) charnum--; break;
     case '.': if (charnum < 255) charnum++; break;
     case 'q':
@@ -175,23 +191,34 @@ static int blockkey(int key)
     return 0;
 }
 
+// The wheel steps the char over the char sheet, else the block (as z and x).
+static void wheelsteps()
+{
+    if (!mousewheel) return;
+    if (privateedit) return;
+    if (inregion(RGN_CHARSHEET, mousex, mousey))
+        charnum = static_cast<unsigned char>(clampto(charnum + mousewheel, 0, 255));
+    else
+        stepblock(clampto(blocknum + mousewheel, 0, 255) - blocknum);
+}
+
 // ---------------------------------------------------------------------------
 // Mouse: char sheet pick and dropping chars into the block view
 // ---------------------------------------------------------------------------
 static void sheetpick()
 {
     if (privateedit || !mousebuttons) return;
-    int x = mousex, y = mousey;
-    if (x < 32 || x > 287 || y < 128 || y > 191) return;
-    charnum = static_cast<unsigned char>((x - 32) / 8 + ((y - 128) / 8) * 32);
+    if (!inregion(RGN_CHARSHEET, mousex, mousey)) return;
+    const screenregion &sheet = screenregions[RGN_CHARSHEET];
+    charnum = static_cast<unsigned char>((mousex - sheet.x) / 8 + ((mousey - sheet.y) / 8) * 32);
 }
 
 static void blockdrop()
 {
     if (privateedit || !mousebuttons) return;
-    int x = mousex, y = mousey;
-    if (x < 170 || x > 201 || y < 0 || y > 31) return;
-    blockdata[blocknum * 16 + (y / 8) * 4 + (x - 170) / 8] = charnum;
+    if (!inregion(RGN_BLOCKVIEW, mousex, mousey)) return;
+    const screenregion &view = screenregions[RGN_BLOCKVIEW];
+    blockdata[blocknum * 16 + ((mousey - view.y) / 8) * 4 + (mousex - view.x) / 8] = charnum;
     renderblock(blocknum);
 }
 
@@ -228,6 +255,7 @@ void blockmode()
             }
         }
         if (blockkey(keycode)) return;
+        wheelsteps();
         colorpanel();
         sheetpick();
         paintpixel();

@@ -43,9 +43,10 @@ static void drawzoomchar(int n, int x0, int y0)
 
 void drawzoom()
 {
+    const screenregion &zoom = screenregions[privateedit ? RGN_PRIVATEZOOM : RGN_ZOOM];
     if (privateedit) {
         for (int k = 0; k < 16; k++) {
-            int x0 = 40 * (k % 4), y0 = 40 * (k / 4);
+            int x0 = zoom.x + 40 * (k % 4), y0 = zoom.y + 40 * (k / 4);
             drawzoomchar(PRIVATEFIRST + k, x0, y0);
             if (charnum == PRIVATEFIRST + k && blinkcounter <= 15) {
                 gfx_line(x0 - 1, y0 - 1, x0 + 39, y0 - 1, 1);
@@ -55,26 +56,26 @@ void drawzoom()
             }
         }
     } else {
-        drawzoomchar(charnum, 0, 0);
+        drawzoomchar(charnum, zoom.x, zoom.y);
     }
-    int y = privateedit ? 161 : 41;
+    int y = zoom.y + zoom.h + 1;  // the info-bit row just under the grid
     for (int bit = 7; bit >= 0; bit--) {
         int set = (charinfo[charnum] >> bit) & 1;
-        gfx_drawsprite((7 - bit) * 4, y, set ? SPR_BITONE : SPR_BITZERO);
+        gfx_drawsprite(zoom.x + (7 - bit) * 4, y, set ? SPR_BITONE : SPR_BITZERO);
     }
 }
 
 void paintpixel()
 {
     if (!mousebuttons) return;
-    int x = mousex, y = mousey, col, line;
+    const screenregion &zoom = screenregions[privateedit ? RGN_PRIVATEZOOM : RGN_ZOOM];
+    if (!inregion(privateedit ? RGN_PRIVATEZOOM : RGN_ZOOM, mousex, mousey)) return;
+    int x = mousex - zoom.x, y = mousey - zoom.y, col, line;
     if (privateedit) {
-        if (x < 0 || x > 159 || y < 0 || y > 159) return;
         charnum = static_cast<unsigned char>(PRIVATEFIRST + (y / 40) * 4 + x / 40);
         col = (x % 40) / 5;
         line = (y % 40) / 5;
     } else {
-        if (x < 0 || x > 39 || y < 0 || y > 39) return;
         col = x / 5;
         line = y / 5;
     }

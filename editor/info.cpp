@@ -52,7 +52,9 @@ static void drawmapinfo()
     printline(80, 175);
     formattext("BLOCK %03d", blocknum);
     printline(200, 175);
-    drawblockimage(288, 160, blocknum);
+    printtext(modename(2), 0, 185, 0);
+    printtext("H: HELP", 80, 185, 0);
+    drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
 }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +89,7 @@ static void drawzoneinfo()
     printline(80, 175);
     formattext("MUSIC %02d-%01d", zonemusic[z] >> 3, zonemusic[z] & 7);
     printline(80, 185);
+    printtext(modename(4), 0, 185, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -181,6 +184,10 @@ static void drawactorinfo()
     printline(240, 175);
     formattext("DOORS  %d", doors);
     printline(240, 185);
+    // A selected actor's lines take the whole row; the mode's name shows
+    // when none is selected.
+    int s = selactor;
+    if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) printtext(modename(3), 120, 185, 0);
     drawselectedactor();
 }
 

@@ -50,6 +50,7 @@ unsigned char privateblock = 0, privatesavedchar = 0, privatefrommap = 0;
 int keycode = 0;
 unsigned char keyascii = 0;
 int mousex = 0, mousey = 0, mousebuttons = 0, prevmousebuttons = 0;
+int mousewheel = 0;
 
 char levelname[TEXTBYTES];
 char textbuffer[TEXTBYTES];
@@ -109,6 +110,8 @@ void clampscroll()
     if (scrollx < 0) scrollx = 0;
     if (scrolly < 0) scrolly = 0;
 }
+
+int clampto(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int mapblock(int c, int r)
 {

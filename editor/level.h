@@ -99,6 +99,7 @@ extern unsigned char privateblock, privatesavedchar, privatefrommap;
 extern int keycode;
 extern unsigned char keyascii;
 extern int mousex, mousey, mousebuttons, prevmousebuttons;
+extern int mousewheel;              // wheel notches this frame, + down (towards the user)
 
 // Letter, digit or punctuation key pressed with Ctrl this frame (0 if none);
 // keycode and keyascii never carry a key pressed with Ctrl or Alt.
@@ -122,6 +123,8 @@ void clampscroll();
 levelfile::arrays editorarrays();
 // Block number in map cell (c, r); 0 for a cell outside the 255 x 255 buffer.
 int mapblock(int c, int r);
+// v limited to lo .. hi.
+int clampto(int v, int lo, int hi);
 // printf into textbuffer, cutting the text to fit its 80 bytes.
 void formattext(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -137,6 +140,7 @@ void countblocks();
 void markcharsinuse();
 void drawcharsheet();               // whole sheet to (32, 128) of gfx_vbuffer
 void drawblockimage(int x, int y, int b);
+void drawblockhalf(int x, int y, int b); // 16 x 16: every other pixel and line
 
 // ---------------------------------------------------------------------------
 // Start-up and mode loop (startup.cpp)
@@ -151,15 +155,16 @@ int runeditor();                    // the whole program; returns its exit code
 // ---------------------------------------------------------------------------
 // Text, prompts and per-frame input (screen.cpp)
 // ---------------------------------------------------------------------------
-extern unsigned char textcolortables[2][256]; // 0 normal, 1 highlight
+extern unsigned char textcolortables[3][256]; // 0 normal, 1 highlight, 2 keys (yellow)
 int glyphsprite(int c);             // font sprite number of character code c
 void printtext(const char *text, int x, int y, int table);
 int textwidth(const char *text);
 void printtextcentered(const char *text, int y, int table);
 int inputtext(char *buffer, int limit); // -1 Escape, 1 Return, 0 otherwise
-void pollinput();                   // mouse position and buttons
-int ctrlheld();                     // either Ctrl key is down
-int altheld();                      // either Alt key is down
+void pollinput();                   // mouse position, buttons and wheel
+int shiftheld();                    // 1 while a Shift key is held
+int ctrlheld();                     // 1 while a Ctrl key is held
+int altheld();                      // 1 while an Alt key is held
 // Frame start of the editing modes: win_waitframe(70) (its result advances
 // blinkcounter when blink is set), keycode, keyascii, pollinput; then the
 // previous frame's change goes into the undo history, the message line

@@ -11,7 +11,7 @@
 // ---------------------------------------------------------------------------
 int mouseovermap()
 {
-    if (mousex < 0 || mousex > 319 || mousey < 0 || mousey > 159) return 0;
+    if (!inregion(RGN_MAPVIEW, mousex, mousey)) return 0;
     // A map smaller than the view leaves cells in it that are not the map's.
     return scrollx + mousex / 32 < mapsizex && scrolly + mousey / 32 < mapsizey;
 }
@@ -26,10 +26,11 @@ int modeswitchkeys(int f6mode, int f7mode)
         keycode = keyascii = 0;
     }
     switch (keycode) {
-    case KEY_TAB: editmode = editmode >= 4 ? 1 : editmode + 1; return 1;
+    case KEY_TAB: editmode = nextmode(editmode); return 1;
     case KEY_F5: editmode = 1; return 1;
     case KEY_F6: editmode = f6mode; return 1;
     case KEY_F7: editmode = f7mode; return 1;
+    case 'h': helppage(editmode); return 0;
     default: return 0;
     }
 }
@@ -61,6 +62,7 @@ void drawmapframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawinfo();
+    if (editmode == 2) drawmapselection();
     drawlevelstatus();
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
@@ -109,17 +111,25 @@ static int handover()
 void mapmode()
 {
     renderallblocks();
+    stamping = 0;
     for (;;) {
         frameinput(0);
+        int tookmouse = mapselectioninput();
         if (modeswitchkeys(3, 4)) return;
         scrollkeys();
         mapsizekeys();
+        blocknum = clampto(blocknum + mousewheel, 0, 255);  // the wheel steps as z and x
+        if (keycode == 'v') mapoverview();
+        if (keycode == 'b' || keycode == KEY_SPACE) {
+            int b = chooseblock(keycode, keycode == KEY_SPACE);
+            if (b >= 0) blocknum = b;
+        }
         if (keycode == 'g' || keyascii == KEY_RETURN) {
             if (mouseovermap()) blocknum = mapblock(scrollx + mousex / 32, scrolly + mousey / 32);
             if (keyascii == KEY_RETURN && handover()) return;
         }
         mapfilekeys();
-        if (mousebuttons && mouseovermap()) {
+        if (!tookmouse && mousebuttons && mouseovermap()) {
             int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
             if (c < MAPMAXX && r < MAPMAXY) mapdata[r * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);
         }

@@ -26,6 +26,57 @@ enum {
 };
 
 // ---------------------------------------------------------------------------
+// Screen regions (regions.cpp): drawing and mouse hit-tests read one table
+// ---------------------------------------------------------------------------
+struct screenregion {
+    int x, y, w, h;             // top left corner and size in screen pixels
+};
+enum {
+    RGN_MAPVIEW,
+    RGN_ZOOM,
+    RGN_PRIVATEZOOM,
+    RGN_BLOCKVIEW,
+    RGN_COLORPANEL,
+    RGN_CHARSHEET,
+    RGN_PANELBLOCK,
+    RGN_CHOOSER,
+    RGN_OVERVIEW,
+    RGN_COUNT
+};
+extern const screenregion screenregions[RGN_COUNT];
+int inregion(int region, int x, int y);     // 1 when (x, y) lies inside
+
+// The mode that Tab leads to from mode m: 1 -> 2 -> 3 -> 4 -> 1.
+int nextmode(int m);
+// A one-pixel outline of the rectangle w x h at (x, y).
+void outline(int x, int y, int w, int h, int colour);
+
+// ---------------------------------------------------------------------------
+// Screens over the modes, each with its own frame loop. None changes the
+// level; each consumes the keys and clicks it takes, Escape included.
+// ---------------------------------------------------------------------------
+// Block chooser (chooser.cpp): every block up to the highest one in use and
+// one free block beyond (at least up to the current one), the current one
+// framed. A click picks; Escape or a right click leave it. key is the key
+// that opened it: with hold set its release closes the chooser (a pick then
+// takes effect), else pressing it again does. Returns the block picked or -1.
+int chooseblock(int key, int hold);
+void openchooser();                 // the chooser's layout, as it opens
+void drawchooserframe();            // one frame of the chooser as shown
+// The map overview (overview.cpp): the whole map scaled down, the view's
+// rectangle on it; a click centres the view there. Ends on a click, Escape,
+// a right click or v.
+void mapoverview();
+void openoverview();                // the picture, as the overview opens
+void drawoverviewframe();
+// The help page of a mode (helppage.cpp): every key and mouse action of
+// mode m, until the next key or click.
+void helppage(int m);
+void drawhelpframe(int m);
+// The mode's name as its panel shows it.
+const char *modename(int m);
+
+// ---------------------------------------------------------------------------
 // Char editing operations (charedit.cpp); all work on charnum
 // ---------------------------------------------------------------------------
 extern unsigned char charclip[8];   // char clipboard, no info byte
@@ -72,6 +123,21 @@ void drawinfo();
 void mapmode();
 void actormode();
 void zonemode();
+
+// Map selections, clipboard, stamp and flood fill of mode 2 (selection.cpp).
+// The selection holds the cells selx1..selx2 x sely1..sely2 (corners
+// included) while selvalid is set; stamping is set while a stamp follows
+// the mouse. The clipboard lasts until the editor ends.
+extern int selvalid, selx1, sely1, selx2, sely2;
+extern int stamping;
+// One frame of the selection keys and mouse; 1 when it took the mouse (no
+// painting then). Runs before the mode keys: a stamp consumes Escape.
+int mapselectioninput();
+void drawmapselection();            // over the map view, before the pointer
+void dropselection();               // no selection, no stamp, no drag
+void forgetclipboard();
+void fillcells(int x1, int y1, int x2, int y2, int block); // corners included, no checks
+void floodfill(int c, int r, int block); // the 4-connected area like cell (c, r)
 
 // Shared by modes 2-4: 1 when the mouse is over a cell of the 10 x 5-block
 // map view that lies inside the map.

@@ -4,6 +4,7 @@
 // levelport draws its pictures with too); frames copy rectangles out of the
 // caches.
 #include "level.h"
+#include "modes.h"
 
 #include "rux.h"
 
@@ -87,10 +88,27 @@ static void copyrect(const unsigned char *src, int srcstride, int w, int h, int 
 
 void drawcharsheet()
 {
-    copyrect(charsheet, 256, 256, 64, 32, 128);
+    const screenregion &sheet = screenregions[RGN_CHARSHEET];
+    copyrect(charsheet, 256, 256, 64, sheet.x, sheet.y);
 }
 
 void drawblockimage(int x, int y, int b)
 {
     copyrect(blockimage + (b & 255) * 1024, 32, 32, 32, x, y);
+}
+
+void drawblockhalf(int x, int y, int b)
+{
+    if (!gfx_vbuffer) return;
+    const unsigned char *src = blockimage + (b & 255) * 1024;
+    for (int row = 0; row < 16; row++) {
+        int sy = y + row;
+        if (sy < 0 || sy >= gfx_virtualysize) continue;
+        unsigned char *dst = gfx_vbuffer + sy * gfx_virtualxsize;
+        const unsigned char *line = src + row * 2 * 32;
+        for (int col = 0; col < 16; col++) {
+            int sx = x + col;
+            if (sx >= 0 && sx < gfx_virtualxsize) dst[sx] = line[col * 2];
+        }
+    }
 }

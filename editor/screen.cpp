@@ -16,15 +16,16 @@ enum { FONTSLOT = 1 };
 // ---------------------------------------------------------------------------
 // Glyph pixels are 0 (shadow) and 16 (letter); the tables run to 255 so that
 // any pixel value maps to itself.
-unsigned char textcolortables[2][256];
+unsigned char textcolortables[3][256];
 
 static bool tablesready = false;
 
 static void maketables()
 {
-    for (int t = 0; t < 2; t++)
+    for (int t = 0; t < 3; t++)
         for (int p = 0; p < 256; p++) textcolortables[t][p] = static_cast<unsigned char>(p);
     textcolortables[1][0] = 12;  // grey shadow for the highlighted text
+    textcolortables[2][16] = 7;  // yellow letters for the keys of the help pages
     tablesready = true;
 }
 
@@ -50,7 +51,7 @@ static unsigned glyphid(unsigned char c)
 void printtext(const char *text, int x, int y, int table)
 {
     if (!tablesready) maketables();
-    const unsigned char *colours = textcolortables[table ? 1 : 0];
+    const unsigned char *colours = textcolortables[table >= 0 && table <= 2 ? table : 0];
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
         unsigned id = glyphid(*p);
         if (!id) continue;
@@ -102,13 +103,14 @@ void pollinput()
     mou_getpos(&mousex, &mousey);
     prevmousebuttons = mousebuttons;
     mousebuttons = mou_getbuttons();
+    mousewheel = mou_getwheel();
 }
 
+int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
+int ctrlheld() { return win_keystate[KEY_LCTRL] || win_keystate[KEY_RCTRL]; }
 int ctrlkey = 0;
 
-int ctrlheld() { return win_keystate[KEY_LCTRL] || win_keystate[KEY_RCTRL]; }
 int altheld() { return win_keystate[KEY_LALT] || win_keystate[KEY_RALT]; }
-static int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
 
 // With Ctrl or Alt held no key reaches the plain key table of a mode: letters,
 // digits and punctuation go to ctrlkey (Ctrl) or nowhere (Alt), and no

@@ -130,6 +130,8 @@ void initeditor()
     if (!gfx_loadpalette("editor.pal")) fail("Error loading palette!");
 }
 
+int nextmode(int m) { return m >= 4 ? 1 : m + 1; }
+
 void modeloop()
 {
     for (;;) {

@@ -67,6 +67,7 @@ extern int win_virtualkey;                // key code of the last key press
 extern int win_mousexpos, win_mouseypos;  // last mouse position, window pixels
 extern int win_mousexrel, win_mouseyrel;  // motion summed since mou_getmove
 extern int win_mousebuttons;              // bit 0 left, bit 1 right, bit 2 middle
+extern int win_mousewheel;                // wheel notches since mou_getwheel, + down
 extern int win_fullscreen;                // requested full-screen state
 extern int win_quitted;                   // window system asked to quit
 extern int win_mousemode;                 // last win_setmousemode value
@@ -98,7 +99,8 @@ int win_waitframe(int rate);
 // would have left them; input that arrives ends the wait at the next frame,
 // or at once if a frame has already passed. The allowance holds for that
 // one call only, and is ignored while a key or mouse button is held or a
-// joystick is open (key repeat and joysticks do not wake a sleeper).
+// joystick is open (key repeat and joysticks do not wake a sleeper), and
+// in the frame right after one that took in input (input comes in runs).
 // Frames are still paced on the same clock, so nothing that counts frames
 // sees a difference except that skipped frames are not run.
 enum { WIN_IDLEUNTILINPUT = 0x7fffffff };
@@ -203,6 +205,10 @@ void mou_uninit();
 void mou_getpos(int *x, int *y);
 void mou_getmove(int *dx, int *dy);
 int mou_getbuttons();
+// Wheel notches turned since the last call, then 0: each notch towards the
+// user (down) counts +1, each away (up) -1. The wheel is not a button: it
+// never shows in mou_getbuttons.
+int mou_getwheel();
 
 // ---------------------------------------------------------------------------
 // Sound samples and mixer (rux_smp, rux_raw, rux_mix)

@@ -5,6 +5,7 @@
 void mou_init()
 {
     win_mousebuttons = 0;
+    win_mousewheel = 0;
 }
 
 void mou_uninit()
@@ -34,4 +35,11 @@ void mou_getmove(int *dx, int *dy)
 int mou_getbuttons()
 {
     return win_mousebuttons;
+}
+
+int mou_getwheel()
+{
+    int n = win_mousewheel;
+    win_mousewheel = 0;
+    return n;
 }

@@ -30,6 +30,7 @@ int win_virtualkey = 0;
 int win_mousexpos = 0, win_mouseypos = 0;
 int win_mousexrel = 0, win_mouseyrel = 0;
 int win_mousebuttons = 0;
+int win_mousewheel = 0;
 int win_fullscreen = 0;
 int win_quitted = 0;
 int win_mousemode = MOUSE_WINDOWED;
@@ -181,6 +182,10 @@ static void win_handleevent(const SDL_Event &ev)
         win_mouseyrel += ev.motion.yrel;
         break;
     case SDL_MOUSEBUTTONDOWN:
+        // SDL 1.2 reports each wheel notch as a press and release of
+        // button 4 (up) or 5 (down); the presses are counted.
+        if (ev.button.button == SDL_BUTTON_WHEELUP) win_mousewheel--;
+        if (ev.button.button == SDL_BUTTON_WHEELDOWN) win_mousewheel++;
         win_mousebuttons |= win_buttonbit(ev.button.button);
         break;
     case SDL_MOUSEBUTTONUP:
@@ -227,10 +232,15 @@ void win_checkmessages()
 // input (win_setidleframes); 0 or 1 is an ordinary frame.
 static int win_idleframes = 0;
 // The previous win_waitframe found its frame already due at its first clock
-// reading (the caller was late, or a test clock gave a whole frame at once).
-// Such a frame takes in its events before reading the clock, every other one
-// after its sleep, so that each frame takes them in once, as late as it can.
+// reading (the caller was late, or a test clock gives a whole frame at every
+// reading). The next one then expects the same and takes in its events
+// before reading the clock; otherwise it takes them in after its sleep. Each
+// frame takes them in once, as late as it can.
 static bool win_lastwaslate = true;
+// The previous win_waitframe took in events. Input tends to come in runs
+// (a moving mouse, typing), so the frame after one is an ordinary frame:
+// looking for input before an idle sleep would cost a second take-in.
+static bool win_lasthadinput = false;
 
 // Longest single sleep of an idle wait; a longer allowance is slept in
 // pieces with the events taken in between.
@@ -272,14 +282,20 @@ static bool win_eventwaiting()
     return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
 }
 
-// Sleeps until input arrives or ms milliseconds have passed; returns whether
-// input woke it. checked: the events were just taken in, so none can be
-// waiting unseen. Where the display connection cannot be waited on (and on
-// a test clock) it sleeps only up to the next frame, slicems, and the
-// caller looks again.
-static bool win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
+// How an idle sleep ended.
+enum WinWake {
+    WIN_WOKEBYINPUT,      // input arrived (or may have: a signal came)
+    WIN_NOTHINGARRIVED,   // the time was up and nothing came in meanwhile
+    WIN_SLEPTBLIND        // slept without watching for input
+};
+
+// Sleeps until input arrives or ms milliseconds have passed. checked: the
+// events were just taken in, so none can be waiting unseen. Where the
+// display connection cannot be waited on (and on a test clock) it sleeps
+// only up to the next frame, slicems, and the caller looks again.
+static WinWake win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
 {
-    if (!checked && win_eventwaiting()) return true;
+    if (!checked && win_eventwaiting()) return WIN_WOKEBYINPUT;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -288,11 +304,11 @@ static bool win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
         pollfd conn = {ConnectionNumber(info.info.x11.display), POLLIN, 0};
         if (ms > WIN_LONGESTSLEEPMS) ms = WIN_LONGESTSLEEPMS;
         // An interrupted sleep counts as input: a signal may have queued a quit.
-        return poll(&conn, 1, (int)ms) != 0;
+        return poll(&conn, 1, (int)ms) == 0 ? WIN_NOTHINGARRIVED : WIN_WOKEBYINPUT;
     }
 #endif
     win_delay(slicems < ms ? slicems : ms);
-    return false;
+    return WIN_SLEPTBLIND;
 }
 
 // Times in tenths of a millisecond. The remainder carried from call to call
@@ -324,7 +340,7 @@ int win_waitframe(int rate)
     uint64_t period = 10000 / rate;
     uint64_t allowed = win_idleframes > 1 ? (uint64_t)win_idleframes : 1;
     win_idleframes = 0;
-    if (allowed > 1 && win_inputheld()) allowed = 1;
+    if (allowed > 1 && (win_lasthadinput || win_inputheld())) allowed = 1;
 
     bool input = false;   // events arrived: the wait ends with this frame
     bool fresh = false;   // events taken in since the last sleep
@@ -337,7 +353,15 @@ int win_waitframe(int rate)
     while (frames == 0 || (!input && frames < allowed)) {
         if (allowed > 1 && !input) {
             uint32_t ms = win_msuntil(allowed - frames, period);
-            if (win_sleepuntilinput(ms, win_msuntil(1, period), fresh)) {
+            WinWake woke = win_sleepuntilinput(ms, win_msuntil(1, period), fresh);
+            if (woke == WIN_NOTHINGARRIVED) {
+                // Nothing to take in: the tables are as fresh as a take-in
+                // would leave them.
+                fresh = true;
+                frames += win_measure(period);
+                continue;
+            }
+            if (woke == WIN_WOKEBYINPUT) {
                 input = true;
                 // Woken inside the first frame: look at the clock, and if
                 // the frame is not over yet, sleep the rest of it below.
@@ -354,7 +378,8 @@ int win_waitframe(int rate)
         fresh = true;
         frames += win_measure(period);
     }
-    if (!fresh) win_takein();
+    if (!fresh) input |= win_takein() > 0;
+    win_lasthadinput = input;
     return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
 }
 
@@ -370,6 +395,7 @@ void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
     win_prevticks = 0;
     win_remainder = 0;
     win_lastwaslate = true;
+    win_lasthadinput = false;
     win_idleframes = 0;
 }
 

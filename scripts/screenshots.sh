@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs levelsmith under Xvfb on the demo level of sample/ and writes a
-# picture of each of the four modes to docs/ (mode1.png ... mode4.png).
+# picture of each of the four modes to docs/ (mode1.png ... mode4.png), of
+# the block chooser (chooser.png) and of the map mode's help page (help.png).
 # LEVELSMITH=<binary> picks another build than build/editor/levelsmith.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +36,15 @@ key F5
 key Down Down Down Down Down Down Right   # the ground, a door and an actor in view
 moveto 150 70
 shot mode2
+
+key b                # the block chooser, the pointer over a block
+moveto 105 20
+shot chooser
+key Escape
+
+key h                # the map mode's help page
+shot help
+key h
 
 key F6
 moveto 48 112        # over the actor: its properties in the panel

@@ -148,4 +148,101 @@ void BM_ColourStepFrame(benchmark::State &state)
 }
 BENCHMARK(BM_ColourStepFrame);
 
+// The screens over the modes, a frame each as BM_Frame measures it: the
+// project's own drawing, with SDL's hand-off of a changed screen left out
+// (BM_FrameMoving shows what that adds). The busy level has all 256 blocks in use (the chooser at half size, scrolled
+// to the middle); arg 0 clears blocks 12-255 for the full-size chooser.
+void BM_ChooserFrame(benchmark::State &state)
+{
+    busylevel();
+    if (state.range(0) == 0) {
+        for (int i = 12 * 16; i < BLOCKBYTES; i++) blockdata[i] = 0;
+        renderall();
+    }
+    blocknum = 120;
+    openchooser();
+    for (auto _ : state) {
+        drawchooserframe();
+        benchmark::DoNotOptimize(gfx_vbuffer[0]);
+    }
+}
+BENCHMARK(BM_ChooserFrame)->ArgName("allblocks")->Arg(0)->Arg(1);
+
+void BM_OverviewFrame(benchmark::State &state)
+{
+    busylevel();  // a 255 x 255 map
+    openoverview();
+    for (auto _ : state) {
+        drawoverviewframe();
+        benchmark::DoNotOptimize(gfx_vbuffer[0]);
+    }
+}
+BENCHMARK(BM_OverviewFrame);
+
+// Opening the overview samples the whole map once.
+void BM_OverviewOpen(benchmark::State &state)
+{
+    busylevel();
+    for (auto _ : state) {
+        openoverview();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OverviewOpen);
+
+void BM_HelpFrame(benchmark::State &state)
+{
+    busylevel();
+    int m = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        drawhelpframe(m);
+        benchmark::DoNotOptimize(gfx_vbuffer[0]);
+    }
+}
+BENCHMARK(BM_HelpFrame)->ArgName("mode")->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+
+// The map frame with a selection over the whole view, then with a stamp of
+// 255 x 255 cells under the pointer.
+void BM_SelectionFrame(benchmark::State &state)
+{
+    busylevel();
+    editmode = 2;
+    selvalid = 1;
+    selx1 = sely1 = 0;
+    selx2 = sely2 = 254;
+    if (state.range(0)) {
+        win_keystate[KEY_LCTRL] = 1;  // Ctrl+C, Ctrl+V
+        keycode = 'c';
+        mapselectioninput();
+        keycode = 'v';
+        mapselectioninput();
+        win_keystate[KEY_LCTRL] = 0;
+        keycode = 0;
+    }
+    for (auto _ : state) {
+        drawmapframe();
+        benchmark::DoNotOptimize(gfx_vbuffer[0]);
+    }
+    dropselection();
+}
+BENCHMARK(BM_SelectionFrame)->ArgName("stamp")->Arg(0)->Arg(1);
+
+// Flood fill of a whole 255 x 255 map: one open area, and a comb of walls
+// that makes one path through every other column.
+void BM_FloodFill(benchmark::State &state)
+{
+    busylevel();
+    mapsizex = mapsizey = 255;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int c = 0; c < 255; c++)
+            for (int r = 0; r < 255; r++)
+                mapdata[r * 255 + c] = state.range(0) && c % 2 == 1 && r != (c % 4 == 1 ? 254 : 0) ? 1 : 0;
+        state.ResumeTiming();
+        floodfill(0, 0, 2);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloodFill)->ArgName("comb")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -34,9 +34,14 @@ struct frame {
     int ascii = 0;          // its typed character
     int x = -1, y = -1;     // mouse position in virtual-screen pixels, -1 = unchanged
     int buttons = -1;       // held buttons (bit 0 left, 1 right, 2 middle), -1 = unchanged
-    std::vector<int> hold;  // keys held through this frame (Ctrl, Alt, Shift), pressed first
+    int wheel = 0;          // wheel notches this frame, + down, - up (SDL queues 128 events: up to 50)
+    int mods = -1;          // held keys (MOD_SHIFT, MOD_CTRL, MOD_SPACE), -1 = unchanged
+    std::vector<int> hold;  // keys held through this frame only (Ctrl, Alt, Shift), pressed first
     bool repeat = false;    // the key is still held from the frame before: a key repeat
 };
+
+// Keys that a frame can hold down over several frames.
+enum { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_SPACE = 4 };
 
 inline frame press(int key, int ascii = -1)
 {
@@ -61,8 +66,21 @@ inline frame withkey(frame f, int key)
     return f;
 }
 inline frame idle() { return frame{}; }
+// The frame with the modifier keys mods held down (from this frame on).
+inline frame held(int mods, frame f = frame{})
+{
+    f.mods = mods;
+    return f;
+}
+inline frame wheel(int notches)
+{
+    frame f;
+    f.wheel = notches;
+    return f;
+}
 
-// A key pressed with modifiers held, e.g. withmods(press('z'), {KEY_LCTRL}).
+// A key pressed with modifiers held in this frame only, e.g.
+// withmods(press('z'), {KEY_LCTRL}).
 inline frame withmods(frame f, std::vector<int> mods)
 {
     f.hold = std::move(mods);
@@ -110,6 +128,7 @@ inline size_t next = 0;             // index of the frame whose input is queued 
 inline int lastkey = 0;             // key held down since the previous frame
 inline std::vector<int> heldmods;   // modifier keys held since the previous frame
 inline int buttons = 0;             // buttons held as SDL knows them
+inline int mods = 0;                // modifier keys held as SDL knows them
 inline int framesrun = 0;
 inline uint32_t ticks = 0;
 inline std::function<void(int)> hook;
@@ -169,6 +188,22 @@ inline void queuenext()
             if (want != have) button(b, want);
         }
     if (f.buttons >= 0) buttons = f.buttons;
+    static const int modkey[3] = {SDLK_LSHIFT, SDLK_LCTRL, SDLK_SPACE};
+    if (f.mods >= 0)
+        for (int m = 0; m < 3; m++) {
+            bool want = (f.mods >> m) & 1, have = (mods >> m) & 1;
+            if (want != have) key(modkey[m], want, modkey[m] == SDLK_SPACE ? ' ' : 0);
+        }
+    if (f.mods >= 0) mods = f.mods;
+    for (int n = 0; n < f.wheel || n < -f.wheel; n++) {
+        // A notch is a press and release of button 4 (up) or 5 (down).
+        SDL_Event ev{};
+        ev.button.button = f.wheel > 0 ? SDL_BUTTON_WHEELDOWN : SDL_BUTTON_WHEELUP;
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        push(ev);
+        ev.type = SDL_MOUSEBUTTONUP;
+        push(ev);
+    }
     if (f.key) {
         key(f.key, true, f.ascii);
         lastkey = f.key;
@@ -216,9 +251,11 @@ inline void clearinput()
     win_asciikey = 0;
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
+    win_mousewheel = 0;
     keycode = keyascii = 0;
-    mousex = mousey = mousebuttons = prevmousebuttons = 0;
+    mousex = mousey = mousebuttons = prevmousebuttons = mousewheel = 0;
     modetest::buttons = 0;
+    modetest::mods = 0;
     modetest::lastkey = 0;
     modetest::heldmods.clear();
 }
@@ -240,6 +277,8 @@ inline void resetall()
     std::memset(charclip, 0, sizeof charclip);
     charclipcolor = 0;
     std::memset(blockclip, 0, sizeof blockclip);
+    dropselection();
+    forgetclipboard();
     resetnames();
     clearinput();
 }

@@ -267,4 +267,63 @@ TEST_F(Screens, Zones)
     }
 }
 
+// The screens over the map mode: the block chooser at both sizes, the
+// overview, the help page, a selection and a stamp.
+TEST_F(Screens, ChooserFullSize)
+{
+    editmode = 2;
+    blocknum = 5;
+    auto shot = screenafter(mapmode, {press('b'), mouse(100, 40), idle()});
+    expectgolden("chooser", shot);
+    // Block 3 at full size in the first row, the current block framed.
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) ASSERT_EQ(shot[y * 320 + 96 + x], blockimage[3 * 1024 + y * 32 + x]);
+    for (int i = 0; i < 32; i++) EXPECT_EQ(shot[160 + i], 1);
+}
+
+TEST_F(Screens, ChooserHalfSize)
+{
+    for (int b = 12; b < 120; b++) blockdata[b * 16 + 3] = static_cast<unsigned char>(b % 40);
+    renderall();
+    editmode = 2;
+    blocknum = 33;
+    auto shot = screenafter(mapmode, {press('b'), mouse(200, 90), idle()});
+    expectgolden("chooser-half", shot);
+    // Block 21 at (16, 16): every other pixel of every other line.
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) ASSERT_EQ(shot[(16 + y) * 320 + 16 + x], blockimage[21 * 1024 + 2 * y * 32 + 2 * x]);
+}
+
+TEST_F(Screens, Overview)
+{
+    editmode = 2;
+    scrollx = 30;
+    scrolly = 8;
+    auto shot = screenafter(mapmode, {press('v'), mouse(250, 100), idle()});
+    expectgolden("overview", shot);
+}
+
+TEST_F(Screens, HelpPages)
+{
+    for (int m = 1; m <= 4; m++) {
+        editmode = m;
+        auto shot = screenafter(modefunction(m), {press('h'), mouse(300, 190), idle()});
+        expectgolden("help" + std::to_string(m), shot);
+    }
+}
+
+TEST_F(Screens, SelectionAndStamp)
+{
+    editmode = 2;
+    scrollx = 2;
+    // Dragged to below the view: cells (3..5, 1..4), down to the view's last row.
+    auto shot = screenafter(mapmode, {held(MOD_SHIFT, mouse(40, 40, 0)), mouse(40, 40, 1), held(0, mouse(100, 150)),
+                                      mouse(100, 199), mouse(100, 199, 0), idle()});
+    expectgolden("selection", shot);
+    // The copy as a stamp with its corner on cell (9, 3): cut at the view's edge.
+    editmode = 2;
+    shot = screenafter(mapmode, {ctrl('c'), held(0), ctrl('v'), held(0), mouse(250, 120), idle()});
+    expectgolden("stamp", shot);
+}
+
 } // namespace

@@ -4,8 +4,12 @@
 //
 // Goal: the engine's own part of a frame costs at most 0.2 ms. The frame
 // with gfx_showscreen includes the window system's own work for a shown
-// frame; BM_WindowFlipOnly measures that part alone, so the engine's share
-// is BM_EditorFrame minus BM_WindowFlipOnly.
+// frame; BM_WindowFlipOnly measures that part alone for a whole frame, so
+// the engine's share is BM_EditorFrameWhole minus BM_WindowFlipOnly. Only
+// the band of rows that changed is sent: a moving pointer (BM_EditorFrame)
+// or a blinking marker (BM_EditorFrameBlink) costs a fraction of a whole
+// frame. BM_WaitFrame is the frame pacing's own work for one frame on a
+// clock that needs no sleep: taking in the events once and reading the clock.
 #include "rux.h"
 
 #include <SDL.h>
@@ -146,11 +150,36 @@ void BM_EditorFrame(benchmark::State &state)
     if (!setup()) return state.SkipWithError("the screen did not open");
     int i = 0;
     for (auto _ : state) {
-        drawframe(i++ % 300);   // the pointer moves: every frame is shown
+        drawframe(i++ % 300);   // the pointer moves: its rows are shown
         gfx_showscreen();
     }
 }
 BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorFrameWhole(benchmark::State &state)
+{
+    if (!setup()) return state.SkipWithError("the screen did not open");
+    int i = 0;
+    for (auto _ : state) {
+        drawframe(50);
+        // A change in the first and the last row: the whole frame is sent.
+        gfx_vbuffer[0] = gfx_vbuffer[320 * 200 - 1] = (unsigned char)(i++ & 1);
+        gfx_showscreen();
+    }
+}
+BENCHMARK(BM_EditorFrameWhole)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorFrameBlink(benchmark::State &state)
+{
+    if (!setup()) return state.SkipWithError("the screen did not open");
+    int i = 0;
+    for (auto _ : state) {
+        drawframe(50);
+        if (i++ & 1) gfx_drawsprite(32, 128, 60);   // a marker that comes and goes
+        gfx_showscreen();
+    }
+}
+BENCHMARK(BM_EditorFrameBlink)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorFrameUnchanged(benchmark::State &state)
 {
@@ -181,5 +210,19 @@ void BM_WindowFlipOnly(benchmark::State &state)
     for (auto _ : state) SDL_Flip(s);
 }
 BENCHMARK(BM_WindowFlipOnly)->Unit(benchmark::kMicrosecond);
+
+// A clock that has always moved on by one frame when it is read.
+uint32_t frameclock;
+uint32_t nextframe() { return frameclock += 15; }
+void nosleep(uint32_t) {}
+
+void BM_WaitFrame(benchmark::State &state)
+{
+    if (!setup()) return state.SkipWithError("the screen did not open");
+    win_settimesource(nextframe, nosleep);
+    for (auto _ : state) benchmark::DoNotOptimize(win_waitframe(70));
+    win_settimesource(nullptr, nullptr);
+}
+BENCHMARK(BM_WaitFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -74,4 +74,27 @@ TEST_F(Mou, ButtonsAreHeldUntilReleasedAndInitClearsThem)
     EXPECT_EQ(mou_getbuttons(), 0);
 }
 
+TEST_F(Mou, WheelNotchesAreSummedUntilReadAndAreNoButtons)
+{
+    // SDL 1.2 sends a press and a release of button 4 (up) or 5 (down) per notch.
+    for (int n = 0; n < 3; n++) {
+        testsdl_button(SDL_BUTTON_WHEELDOWN, true);
+        testsdl_button(SDL_BUTTON_WHEELDOWN, false);
+    }
+    testsdl_button(SDL_BUTTON_WHEELUP, true);
+    testsdl_button(SDL_BUTTON_WHEELUP, false);
+    win_checkmessages();
+    EXPECT_EQ(mou_getbuttons(), 0);
+    EXPECT_EQ(mou_getwheel(), 2);
+    EXPECT_EQ(mou_getwheel(), 0);   // reading consumes the notches
+    testsdl_button(SDL_BUTTON_WHEELUP, true);
+    testsdl_button(SDL_BUTTON_WHEELUP, false);
+    win_checkmessages();
+    EXPECT_EQ(mou_getwheel(), -1);
+    testsdl_button(SDL_BUTTON_WHEELUP, true);
+    win_checkmessages();
+    mou_init();
+    EXPECT_EQ(mou_getwheel(), 0);
+}
+
 }  // namespace

@@ -421,7 +421,8 @@ TEST_F(Idle, OrdinaryAllowancesAndHeldInputGiveOneFrame)
         wait();
         for (int i = 0; i < 3; i++) EXPECT_EQ(wait(16), 1) << h.what << " held";
         h.release();
-        wait();
+        EXPECT_EQ(wait(16), 1) << h.what << " released: the frame that takes in the release";
+        EXPECT_EQ(wait(16), 1) << h.what << " released: input comes in runs, one more frame";
         EXPECT_EQ(wait(16), 16) << h.what << " released";
     }
     EXPECT_EQ(counted, due());
@@ -447,6 +448,7 @@ TEST_F(Idle, InputEndsTheWaitWithItsFrame)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         testsdl_clearinput();
+        wait();   // the frame after the last case's input
         // The input arrives 7 ms into the frame after the quiet ones.
         arrivalms = (uint32_t)((uint64_t)(counted + c.quiet) * 142 / 10 + 7);
         arrival = c.send;

@@ -141,7 +141,7 @@ static bool decodeilbm(const unsigned char *body, size_t bodysize, int planes, b
     runreader reader{body, bodysize};
     std::vector<unsigned char> rowbuffer(compressed ? keptbytes : 0);
     for (size_t y = 0; y < keptheight; y++) {
-        unsigned char *line = &pic.pixels[y * keptwidth];
+        unsigned char *line = pic.pixels.data() + y * keptwidth;
         for (size_t r = 0; r < rowsperline; r++) {
             const unsigned char *row = body + (y * rowsperline + r) * rowbytes;
             if (compressed) {
@@ -174,13 +174,13 @@ static bool decodepbm(const unsigned char *body, size_t bodysize, bool compresse
     size_t keptwidth = (size_t)pic.keptwidth, keptheight = (size_t)pic.keptheight;
     pic.pixels.assign(keptwidth * keptheight, 0);
     if (!compressed) {
-        for (size_t y = 0; y < keptheight; y++)
-            std::memcpy(&pic.pixels[y * keptwidth], body + y * width, keptwidth);
+        for (size_t y = 0; y < keptheight && keptwidth > 0; y++)
+            std::memcpy(pic.pixels.data() + y * keptwidth, body + y * width, keptwidth);
         return true;
     }
     runreader reader{body, bodysize};
     for (size_t y = 0; y < (size_t)pic.height; y++) {
-        unsigned char *line = y < keptheight ? &pic.pixels[y * keptwidth] : nullptr;
+        unsigned char *line = y < keptheight ? pic.pixels.data() + y * keptwidth : nullptr;
         if (!runread(reader, line, line ? keptwidth : 0, width, true))
             return false;
     }

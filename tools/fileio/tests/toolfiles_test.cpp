@@ -126,9 +126,12 @@ TEST_F(toolfiles, a_file_size_limit_leaves_the_source_whole)
 TEST_F(toolfiles, crunchstub_keeps_the_old_program_when_the_assembler_cannot_write)
 {
     makefiles();
+    // packed.bin fits under the limit, the program (depacker and packed
+    // data) does not.
+    ASSERT_EQ(run({SQUEEZER_PATH, path("cs.prg"), path("cs.pk")}).status, 0);
     runoptions o;
     o.cwd = dir.string();
-    o.filesizelimit = 500;  // packed.bin fits, the assembled program does not
+    o.filesizelimit = (long long)fs::file_size(dir / "cs.pk") + 64;
     runresult r = run({CRUNCHSTUB_PATH, "cs.prg", "cs.out", "801"}, o);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(slurp(dir / "cs.out"), "an older crunched program");

@@ -1,0 +1,119 @@
+// levelsmith - the map overview: the whole map scaled down (never up) to fit
+// above the panel, keeping its shape, with the map view's rectangle on it. A
+// click centres the view on the cell clicked. The picture is sampled from
+// the block images once when the overview opens; a frame copies it.
+#include "level.h"
+#include "modes.h"
+
+#include "rux.h"
+
+#include <cstring>
+
+static unsigned char overviewpicture[320 * 160];
+static int picturex, picturey, picturew, pictureh;  // where it shows, its size
+static int overviewpending;                          // a click waits for its release
+
+// Map pixels (32 per block) per picture pixel, as a ratio: map pixel
+// p * mapw / picturew for picture column p.
+static int mapw() { return mapsizex * 32; }
+static int maph() { return mapsizey * 32; }
+
+static void overviewlayout()
+{
+    const screenregion &r = screenregions[RGN_OVERVIEW];
+    if (mapw() * r.h >= maph() * r.w) {  // the width limits
+        picturew = mapw() < r.w ? mapw() : r.w;
+        pictureh = maph() * picturew / mapw();
+    } else {
+        pictureh = maph() < r.h ? maph() : r.h;
+        picturew = mapw() * pictureh / maph();
+    }
+    if (picturew < 1) picturew = 1;
+    if (pictureh < 1) pictureh = 1;
+    picturex = r.x + (r.w - picturew) / 2;
+    picturey = r.y + (r.h - pictureh) / 2;
+}
+
+static void overviewrender()
+{
+    int sx[320];
+    for (int px = 0; px < picturew; px++) sx[px] = px * mapw() / picturew;
+    for (int py = 0; py < pictureh; py++) {
+        int sy = py * maph() / pictureh;
+        const unsigned char *mapline = mapdata + (sy / 32) * MAPSTRIDE;
+        const unsigned char *imageline = blockimage + (sy % 32) * 32;
+        unsigned char *dst = overviewpicture + py * 320;
+        for (int px = 0; px < picturew; px++) dst[px] = imageline[mapline[sx[px] / 32] * 1024 + sx[px] % 32];
+    }
+}
+
+// Map cell under a screen point of the picture; 0 when outside it.
+static int overviewcell(int x, int y, int *c, int *r)
+{
+    if (x < picturex || y < picturey || x >= picturex + picturew || y >= picturey + pictureh) return 0;
+    *c = (x - picturex) * mapw() / picturew / 32;
+    *r = (y - picturey) * maph() / pictureh / 32;
+    return 1;
+}
+
+void drawoverviewframe()
+{
+    gfx_fillscreen(BGCOLOR);
+    for (int py = 0; py < pictureh; py++)
+        std::memcpy(gfx_vbuffer + (picturey + py) * gfx_virtualxsize + picturex, overviewpicture + py * 320,
+                    static_cast<size_t>(picturew));
+    // The view's rectangle, cut to the picture (a map smaller than the view).
+    int x1 = picturex + scrollx * 32 * picturew / mapw(), y1 = picturey + scrolly * 32 * pictureh / maph();
+    int x2 = picturex + (scrollx + VIEWBLOCKSX) * 32 * picturew / mapw() - 1;
+    int y2 = picturey + (scrolly + VIEWBLOCKSY) * 32 * pictureh / maph() - 1;
+    x2 = clampto(x2, x1, picturex + picturew - 1);
+    y2 = clampto(y2, y1, picturey + pictureh - 1);
+    outline(x1, y1, x2 - x1 + 1, y2 - y1 + 1, 1);
+    if (x2 - x1 > 2 && y2 - y1 > 2) outline(x1 + 1, y1 + 1, x2 - x1 - 1, y2 - y1 - 1, 0);
+    printtext("OVERVIEW: A CLICK MOVES THE VIEW", 0, 165, 0);
+    formattext("XSIZE %03d YSIZE %03d  ESC: BACK", mapsizex, mapsizey);
+    printtext(textbuffer, 0, 175, 0);
+    int c, r;
+    if (overviewcell(mousex, mousey, &c, &r)) {
+        formattext("XPOS %03d YPOS %03d", c, r);
+        printtext(textbuffer, 0, 185, 0);
+    }
+    gfx_drawsprite(mousex, mousey, SPR_POINTER);
+    gfx_showscreen();
+}
+
+// One frame's input: 1 when the overview ends.
+static int overviewinput()
+{
+    if (keyascii == KEY_ESCAPE || keycode == 'v' || (mousebuttons & 2 && !(prevmousebuttons & 2))) return 1;
+    int c, r;
+    if (mousebuttons & 1 && !(prevmousebuttons & 1) && overviewcell(mousex, mousey, &c, &r)) {
+        scrollx = c - VIEWBLOCKSX / 2;
+        scrolly = r - VIEWBLOCKSY / 2;
+        clampscroll();
+        overviewpending = 1;
+    }
+    // Back to the map once the button is up, so the press paints nothing.
+    return overviewpending && !(mousebuttons & 1);
+}
+
+void openoverview()
+{
+    overviewlayout();
+    overviewrender();
+    overviewpending = 0;
+}
+
+void mapoverview()
+{
+    openoverview();
+    for (;;) {
+        drawoverviewframe();
+        idleafterframe(0);  // nothing moves until input comes
+        frameinput(0);
+        if (overviewinput()) break;
+    }
+    keycode = 0;
+    keyascii = 0;
+    mousewheel = 0;
+}

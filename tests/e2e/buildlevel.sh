@@ -1,0 +1,141 @@
+#!/bin/sh
+# End-to-end test of the map-building tools of levelsmith: starts the built
+# editor in a private Xvfb server and builds a map as a person would with
+# xdotool: blocks picked with the block chooser (b, and Space held), painted,
+# a Shift+drag selection copied with Ctrl+C and placed as a Ctrl+V stamp,
+# another selection filled with f and partly cleared with Delete, the rest
+# of the map flood-filled with l; Escape drops the stamp and leaves the
+# chooser without quitting. The map saved with F2 must equal the expected
+# one byte for byte and the exit code must be 0.
+#
+# usage: buildlevel.sh <levelsmith binary> <directory of the expected files>
+set -eu
+editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+expected=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in Xvfb xdotool; do
+    command -v $tool >/dev/null || { echo "e2e: $tool is not installed"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfbpid=""
+editorpid=""
+cleanup() {
+    [ -n "$editorpid" ] && kill "$editorpid" 2>/dev/null || true
+    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+. "$here/../../scripts/xvfb.sh"
+
+mkdir "$work/level"
+cd "$work/level"
+printf 'NOTHING\nPICKUP\nend\nend\nend\nend\nA\nB\nC\nD\n' >names.txt
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+export LSAN_OPTIONS
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$editor" >"$work/editor.log" 2>&1 &
+editorpid=$!
+
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Quorl Background Editor" | head -n 1)
+[ -n "$wid" ] || { echo "e2e: the editor window did not appear"; exit 1; }
+xdotool windowfocus "$wid" 2>/dev/null || true
+sleep 1
+
+# Every press is held for a few frames (see run.sh).
+pause() { sleep 0.2; }
+key() {
+    for k in "$@"; do
+        xdotool keydown "$k"; pause; xdotool keyup "$k"; pause
+    done
+}
+moveto() { xdotool mousemove --window "$wid" $(($1 * 2 + 1)) $(($2 * 2 + 1)); pause; }
+click() {  # x y button
+    moveto "$1" "$2"
+    xdotool mousedown "$3"; pause; xdotool mouseup "$3"; pause
+}
+selectcells() {  # Shift+drag from x1 y1 to x2 y2
+    xdotool keydown shift; pause
+    moveto "$1" "$2"
+    xdotool mousedown 1; pause
+    moveto "$3" "$4"
+    xdotool mouseup 1; pause
+    xdotool keyup shift; pause
+}
+ctrl() { xdotool keydown ctrl; pause; key "$1"; xdotool keyup ctrl; pause; }
+# The editor must still run (Escape of a stamp or the chooser never quits).
+running() { kill -0 "$editorpid" 2>/dev/null || { echo "e2e: levelsmith ended after $1"; cat "$work/editor.log"; exit 1; }; }
+
+moveto 160 100
+
+# Mode 1: blocks 1, 2 and 3 get char 1 in their top left cell, so that the
+# chooser shows blocks 0 to 4 (full size, 32 pixels a block).
+click 42 130 1
+for b in 1 2 3; do
+    key x
+    click 172 2 1
+done
+
+# Mode 2. Block 2 from the chooser: cells (0,0), (1,0) and (1,1).
+key F5
+key b
+click 80 16 1
+click 16 16 1
+click 48 16 1
+click 48 48 1
+# Block 3 while Space is held: cell (0,1).
+xdotool keydown space; pause; pause
+click 112 16 1
+xdotool keyup space; pause
+click 16 48 1
+# The chooser opened and left with Escape changes nothing.
+key b
+key Escape
+running "Escape in the chooser"
+
+# Cells (0,0)-(1,1) copied and stamped with the corner on (4,2); Escape
+# drops the stamp.
+selectcells 16 16 48 48
+ctrl c
+ctrl v
+click 144 80 1
+key Escape
+running "Escape on a stamp"
+
+# Cells (0,3)-(2,4) filled with block 3, then (2,4) cleared with Delete.
+selectcells 16 112 80 144
+key f
+selectcells 80 144 80 144
+key Delete
+
+# Block 1 from the chooser, flood fill from cell (7,1): every 0 cell joined
+# to it, that is all the rest of the 100 x 20 map.
+key b
+click 48 16 1
+moveto 240 48
+key l
+
+key F2
+for c in b u i l d period m a p; do key "$c"; done
+key Return
+for i in $(seq 1 100); do
+    [ -f build.map ] && [ "$(wc -c <build.map)" -ge 2000 ] && break
+    sleep 0.1
+done
+key Escape
+
+status=0
+wait "$editorpid" || status=$?
+editorpid=""
+if [ "$status" -ne 0 ]; then
+    echo "e2e: levelsmith ended with exit code $status"
+    cat "$work/editor.log"
+    exit 1
+fi
+[ -n "${E2E_KEEP:-}" ] && cp build.map "$E2E_KEEP"/
+if ! cmp build.map "$expected/build.map"; then
+    echo "e2e: build.map differs from the expected map"
+    exit 1
+fi
+echo "e2e: the map built with the chooser, a stamp, fill and flood fill as expected, exit code 0"
