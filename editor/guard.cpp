@@ -102,6 +102,7 @@ int askquit()
             return 0;
         }
         if ((key && (key < K_FIRSTMODIFIER || key > K_LASTMODIFIER)) || typed) return 0;
+        win_setidleframes(WIN_IDLEUNTILINPUT);  // the question stays as it is until a key
     }
 }
 
