@@ -90,6 +90,12 @@ struct kind {
 
 std::vector<frame> seq(std::vector<frame> s) { return s; }
 
+// Shift+left drag: a map selection (no change of the level by itself).
+std::vector<frame> select(int x1, int y1, int x2, int y2)
+{
+    return {held(MOD_SHIFT, mouse(x1, y1, 0)), mouse(x1, y1, 1), mouse(x2, y2), held(0, mouse(x2, y2, 0))};
+}
+
 std::vector<kind> kinds(const std::string &dir)
 {
     return {
@@ -124,6 +130,11 @@ std::vector<kind> kinds(const std::string &dir)
         {"zone corner", 4, {mouse(100, 100, 1), mouse(100, 100, 0)}, "ZONES"},
         {"zone key corner", 4, {mouse(100, 100), press('l')}, "ZONES"},
         {"zone music", 4, {press('m')}, "ZONES"},
+        {"selection filled", 2, select(5, 5, 70, 40) + seq({press('x'), press('f')}), "MAP"},
+        {"selection deleted", 2, select(5, 5, 70, 40) + seq({press(KEY_DELETE)}), "MAP"},
+        {"selection cut", 2, select(5, 5, 70, 40) + seq({ctrl('x')}), "MAP"},
+        {"stamp placed", 2, select(5, 5, 40, 40) + seq({ctrl('c'), ctrl('v'), mouse(200, 100, 1), mouse(200, 100, 0)}), "MAP"},
+        {"flood fill", 2, {press('x'), mouse(100, 100), press('l')}, "MAP"},
         {"whole load", 2, seq({press(KEY_F9)}) + typed(dir + "/lev"), ""},
         {"map load", 2, seq({press(KEY_F1)}) + typed(dir + "/lev.map"), ""},
         {"block load", 1, seq({press(KEY_F3)}) + typed(dir + "/lev.blk"), ""},
@@ -284,6 +295,17 @@ TEST_F(Undo, PrivateEditingBeginAndEndAreSteps)
     runmode(blockmode, {ctrl('y')});
     EXPECT_EQ(privateedit, 1);
     EXPECT_EQ(charnum, 240);
+    // A private char changed, then private editing ended: the merge is a
+    // step that undo takes back into private editing.
+    runmode(blockmode, {press('r')});
+    std::vector<unsigned char> editing = levelstate();
+    runmode(blockmode, {press(KEY_RETURN)});
+    ASSERT_EQ(privateedit, 0);
+    EXPECT_NE(levelstate(), editing);
+    runmode(blockmode, {ctrl('z')});
+    EXPECT_EQ(privateedit, 1);
+    EXPECT_EQ(charnum, 240);
+    EXPECT_EQ(levelstate(), editing);
 }
 
 frame typing(frame f, int ascii)
