@@ -241,7 +241,7 @@ void drawmessage()
     }
     // Too wide for one line: the reason goes on a second line.
     char first[TEXTBYTES];
-    std::strncpy(first, messagetext, sizeof first - 1);
+    std::memcpy(first, messagetext, sizeof first);
     first[sizeof first - 1] = 0;
     char *split = std::strstr(first, ": ");
     const char *second = "";

@@ -10,6 +10,7 @@
 #include "level.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -317,8 +318,7 @@ static int messageframes = 0;   // frames left; 0 with text: until the next key
 
 void showmessage(const char *text, int frames)
 {
-    std::strncpy(messagetext, text, sizeof messagetext - 1);
-    messagetext[sizeof messagetext - 1] = 0;
+    std::snprintf(messagetext, sizeof messagetext, "%s", text);
     messageframes = frames;
 }
 

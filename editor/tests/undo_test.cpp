@@ -7,6 +7,13 @@
 
 #include <unistd.h>
 
+// Alt+Return opens the screen again; the window system keeps a few small
+// allocations of every video mode until the process ends. They are its own.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libSDL2-2.0.so\n";
+}
+
 namespace {
 
 // Every byte of the level: all arrays and the map size.
