@@ -88,8 +88,8 @@ void drawcharinfo()
         formattext("BLOCKS %03d", blocksinuse);
         printtext(textbuffer, 0, 110, 0);
     }
-    printtext(modename(1), 216, 8, 0);
-    printtext("H: HELP", 216, 20, 0);
+    printtext(modename(1), 216, 16, 0);
+    printtext("H: HELP", 216, 26, 0);
     for (int n = 0; n < 4; n++) {
         printtext(panellabels[n], 170, 50 + 15 * n, n == paintcolor ? 1 : 0);
         int colour = n == 3 ? (charcolor[charnum] & 7) : *panelcolor(n);

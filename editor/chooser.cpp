@@ -99,7 +99,7 @@ void openchooser()
 // One frame's input: 1 when the chooser ends, with *picked set.
 static int chooserinput(int key, int hold, int *picked)
 {
-    if (keyascii == KEY_ESCAPE || (mousebuttons & 2 && !(prevmousebuttons & 2))) return 1;
+    if (keyascii == KEY_ESCAPE || (mousebuttons & MOUSE_RIGHT && !(prevmousebuttons & MOUSE_RIGHT))) return 1;
     if (!hold && keycode == key) return 1;  // the opening key again
     switch (keycode) {
     case KEY_UP: chooserscroll(-1); break;
@@ -109,10 +109,10 @@ static int chooserinput(int key, int hold, int *picked)
     default: break;
     }
     chooserscroll(mousewheel);
-    if (mousebuttons & 1 && !(prevmousebuttons & 1)) chooserpending = chooserblockat(mousex, mousey);
+    if (mousebuttons & MOUSE_LEFT && !(prevmousebuttons & MOUSE_LEFT)) chooserpending = chooserblockat(mousex, mousey);
     // A pick takes effect when the button is up again (and the held key is
     // released), so that the press never reaches the mode below.
-    if (chooserpending >= 0 && !(mousebuttons & 1)) {
+    if (chooserpending >= 0 && !(mousebuttons & MOUSE_LEFT)) {
         if (hold && win_keystate[key]) return 0;
         *picked = chooserpending;
         return 1;

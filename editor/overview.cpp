@@ -85,16 +85,16 @@ void drawoverviewframe()
 // One frame's input: 1 when the overview ends.
 static int overviewinput()
 {
-    if (keyascii == KEY_ESCAPE || keycode == 'v' || (mousebuttons & 2 && !(prevmousebuttons & 2))) return 1;
+    if (keyascii == KEY_ESCAPE || keycode == 'v' || (mousebuttons & MOUSE_RIGHT && !(prevmousebuttons & MOUSE_RIGHT))) return 1;
     int c, r;
-    if (mousebuttons & 1 && !(prevmousebuttons & 1) && overviewcell(mousex, mousey, &c, &r)) {
+    if (mousebuttons & MOUSE_LEFT && !(prevmousebuttons & MOUSE_LEFT) && overviewcell(mousex, mousey, &c, &r)) {
         scrollx = c - VIEWBLOCKSX / 2;
         scrolly = r - VIEWBLOCKSY / 2;
         clampscroll();
         overviewpending = 1;
     }
     // Back to the map once the button is up, so the press paints nothing.
-    return overviewpending && !(mousebuttons & 1);
+    return overviewpending && !(mousebuttons & MOUSE_LEFT);
 }
 
 void openoverview()

@@ -191,9 +191,9 @@ int mapselectioninput()
         return stampinput();
     }
     if (dragging) {
-        if (mousebuttons & 1) dragscroll();
+        if (mousebuttons & MOUSE_LEFT) dragscroll();
         dragto();  // the release frame too: the view may have scrolled under the pointer
-        dragging = mousebuttons & 1;
+        dragging = mousebuttons & MOUSE_LEFT;
         return 1;
     }
     if (freshpress(1) && shiftheld() && mouseovermap()) {
@@ -261,12 +261,12 @@ void drawmapselection()
     if (stamping) {
         drawstamp();
         formattext("STAMP %dX%d", clipw, cliph);
-        printtext(textbuffer, 200, 165, 0);
+        printtext(textbuffer, 160, 185, 0);
         return;
     }
     int x1, y1, x2, y2;
     if (!selectedcells(&x1, &y1, &x2, &y2)) return;
     cellframe(x1, y1, x2, y2);
     formattext("SEL %dX%d", x2 - x1 + 1, y2 - y1 + 1);
-    printtext(textbuffer, 200, 165, 0);
+    printtext(textbuffer, 160, 185, 0);
 }

@@ -7,6 +7,15 @@
 //     leave the reason in rux_error;
 //   - file handles are small integers, -1 on failure;
 //   - drawing never fails and draws nothing out of range.
+//
+// Modules: librux.a holds all of them. Its core is rux_io (files, data
+// files), rux_win (window, events, every input table, frame pacing),
+// rux_gfx (screen, palette, drawing), rux_spr (sprites, tiles) and rux_mix
+// (mixer, sample memory). rux_kbd, rux_mou, rux_joy, rux_smp and rux_raw are
+// also installed as separate object modules (lib/rux/rux_kbd.o ...); each
+// needs nothing but the core, so a program may link it with the core alone.
+// The window module never touches the screen: it records what the events
+// ask for and the graphics core carries it out.
 #ifndef RUX_H
 #define RUX_H
 
@@ -169,6 +178,12 @@ void gfx_drawtile(int x, int y, unsigned number);
 // ---------------------------------------------------------------------------
 // File input and "DAT!" data files (rux_io)
 // ---------------------------------------------------------------------------
+// A handle belongs to the table it was opened from: data-file entries are
+// 0..15, plain files 16..31. Switching with io_usedatafile changes where the
+// next io_open looks; handles already open keep reading their own file and
+// io_close always closes the right one. Opening a data file closes the
+// data-file handles (they belong to the old directory).
+
 // Seek modes of io_lseek (whence): from the start, the current position or
 // the end of the file.
 enum { IO_SEEKSET = 0, IO_SEEKCUR = 1, IO_SEEKEND = 2 };

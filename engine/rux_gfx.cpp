@@ -1,7 +1,10 @@
 // rux_gfx: the graphics core. One 8-bit virtual screen (a plain byte array
 // of palette indices) that all drawing goes into, the palette, the clip
 // rectangle, fill, plot and line, and the copy of the screen to a 256-colour
-// window, optionally doubled.
+// window, optionally doubled. It owns the window's video surface and what
+// the window shows; the window module only records what the events asked
+// for (a full-screen toggle, a repaint), and gfx_screenrequests carries it
+// out.
 //
 // The window is only sent a frame when the virtual screen or the palette
 // changed since the last one shown, or the window lost its contents: an
@@ -37,11 +40,13 @@ static std::vector<unsigned char> gfx_vstore;   // owns gfx_vbuffer
 
 // Arguments of the last gfx_init, for gfx_reinit.
 static int gfx_lastxsize = 0, gfx_lastysize = 0, gfx_lastrate = 0, gfx_lastflags = 0;
-static bool gfx_initinprogress = false;
 
 // What the window shows: a copy of the virtual screen as last sent, the
 // colours last handed over, and whether the next gfx_showscreen must send a
 // frame whatever the screen holds.
+static void gfx_screenrequests(int requests);
+static void gfx_exposescreen();
+
 static std::vector<unsigned char> gfx_shown;
 static SDL_Color gfx_showncolors[256];
 static int gfx_shownmaxcolors = 0;
@@ -67,7 +72,6 @@ static void gfx_releasevbuffer()
 
 static int gfx_fail(int error)
 {
-    gfx_initinprogress = false;
     gfx_initted = 0;
     gfx_resetclip(0, 0);
     if (error) rux_error = error;
@@ -76,13 +80,12 @@ static int gfx_fail(int error)
 
 int gfx_init(int xsize, int ysize, int framerate, int flags)
 {
-    if (gfx_initinprogress) return 1;
     gfx_lastxsize = xsize;
     gfx_lastysize = ysize;
     gfx_lastrate = framerate;
     gfx_lastflags = flags & ~(GFX_FULLSCREEN | GFX_WINDOW);
+    win_screenhandler = gfx_screenrequests;
     gfx_scalemode = flags & GFX_SCALEMASK;
-    gfx_initinprogress = true;
 
     bool full = win_fullscreen != 0;
     if (flags & GFX_FULLSCREEN) full = true;
@@ -122,14 +125,13 @@ int gfx_init(int xsize, int ysize, int framerate, int flags)
     gfx_wincolors[255] = SDL_Color{255, 255, 255, 0};
 
     gfx_screen = SDL_SetVideoMode(gfx_windowxsize, gfx_windowysize, 8, videoflags);
-    gfx_initinprogress = false;
     if (!gfx_screen) return gfx_fail(0);
 
     gfx_initted = 1;
     gfx_showpending = true;     // a fresh window holds nothing of ours
     gfx_shownmaxcolors = 0;
     gfx_setpalette();
-    win_setmousemode(win_mousemode);
+    win_screenopened(gfx_fullscreen);
     return 1;
 }
 
@@ -198,10 +200,22 @@ void gfx_showscreen()
     gfx_showpending = false;
 }
 
-void gfx_exposescreen()
+// Shows the virtual screen again even when it did not change since it was
+// last shown: the window lost its contents (expose, resize).
+static void gfx_exposescreen()
 {
     gfx_showpending = true;
     gfx_showscreen();
+}
+
+// What the events of one win_checkmessages asked of the screen. A reopened
+// screen is new and shows nothing yet, so it needs no repaint.
+static void gfx_screenrequests(int requests)
+{
+    if (requests & WIN_REOPENSCREEN)
+        gfx_reinit();
+    else if (requests & WIN_REPAINTSCREEN)
+        gfx_exposescreen();
 }
 
 //-----------------------------------------------------------------------------

@@ -9,10 +9,21 @@
 // succeeds. Owned by rux_gfx, read by the sprite and tile drawing.
 extern unsigned gfx_clipleft, gfx_cliptop, gfx_clipright, gfx_clipbottom;
 
-// Shows the virtual screen again even when it did not change since it was
-// last shown: the window lost its contents (expose, resize). Owned by rux_gfx,
-// called by the window module.
-void gfx_exposescreen();
+// What the events taken in by win_checkmessages asked of the screen, handed
+// on once at the end of the call: bits of the handler's argument.
+enum {
+    WIN_REOPENSCREEN = 1,    // win_fullscreen was toggled: open the screen again
+    WIN_REPAINTSCREEN = 2    // the window lost its contents: send a whole frame
+};
+
+// The graphics core installs its handler here when it first opens a screen;
+// the window module calls it and knows nothing else of the graphics core.
+// Owned by rux_win.
+extern void (*win_screenhandler)(int requests);
+
+// Told by the graphics core each time it has opened the screen, full screen
+// or not; applies the mouse cursor mode for it. Owned by rux_win.
+void win_screenopened(int fullscreen);
 
 // Sizes of a file laid out as a fixed header, a table of records and a data
 // area after them.
@@ -33,10 +44,14 @@ bool io_checklayout(long long filesize, unsigned headbytes, unsigned long long c
 // start; -1 when it cannot be measured. Owned by rux_io.
 int io_filesize(int handle);
 
-// Returns once the audio thread has finished the buffer it may be mixing;
-// every later buffer sees the channel records as they are now. Owned by
-// rux_mix, called by rux_smp before sample memory is released.
-void snd_waitmixer();
+// The rewrite order of a channel record that the mixer reads without a lock:
+// snd_beginrewrite silences the channel and marks the record as being
+// rewritten, snd_endrewrite marks it whole; a play then writes playflags
+// last. snd_silencechannel is begin, sample = none, end. Owned by rux_mix,
+// used by rux_smp.
+void snd_beginrewrite(SNDCHANNEL &ch);
+void snd_endrewrite(SNDCHANNEL &ch);
+void snd_silencechannel(SNDCHANNEL &ch);
 
 // The next character typed after the one in win_asciikey, 0 when none; with
 // keep 0 the waiting characters are dropped. Owned by rux_win, called by the

@@ -35,9 +35,15 @@ struct IoHandle {
     bool open;
 };
 
+// Two handle tables: io_open fills the one of the current mode, and the
+// handle number says which table it came from (data-file entries 0..15,
+// plain files IO_PLAINBASE + 0..15). A handle therefore stays the same
+// file whatever io_usedatafile switches to later, until it is closed.
+static const int IO_PLAINBASE = IO_MAXHANDLES;
+
 static bool io_datamode = false;
-static FILE *io_files[IO_MAXHANDLES];           // plain-file mode
-static IoHandle io_handles[IO_MAXHANDLES];      // data-file mode
+static FILE *io_files[IO_MAXHANDLES];           // plain files
+static IoHandle io_handles[IO_MAXHANDLES];      // data-file entries
 static std::vector<IoEntry> io_directory;
 static FILE *io_datafile = nullptr;             // disk data file, or
 static const unsigned char *io_image = nullptr; // the linked image
@@ -62,6 +68,13 @@ static unsigned io_getlong(const unsigned char *p)
 static bool io_validhandle(int handle)
 {
     return handle >= 0 && handle < IO_MAXHANDLES && io_handles[handle].open;
+}
+
+// The open plain file of a handle, or null.
+static FILE *io_plainfile(int handle)
+{
+    if (handle < IO_PLAINBASE || handle >= IO_PLAINBASE + IO_MAXHANDLES) return nullptr;
+    return io_files[handle - IO_PLAINBASE];
 }
 
 static void io_closedatahandles()
@@ -128,7 +141,7 @@ int io_open(const char *name)
         for (int i = 0; i < IO_MAXHANDLES; i++) {
             if (io_files[i]) continue;
             io_files[i] = fopen(name, "rb");
-            return io_files[i] ? i : -1;
+            return io_files[i] ? IO_PLAINBASE + i : -1;
         }
         return -1;
     }
@@ -145,11 +158,10 @@ int io_open(const char *name)
 
 void io_close(int handle)
 {
-    if (handle < 0 || handle >= IO_MAXHANDLES) return;
-    if (!io_datamode) {
-        if (io_files[handle]) fclose(io_files[handle]);
-        io_files[handle] = nullptr;
-    } else {
+    if (FILE *f = io_plainfile(handle)) {
+        fclose(f);
+        io_files[handle - IO_PLAINBASE] = nullptr;
+    } else if (handle >= 0 && handle < IO_MAXHANDLES) {
         io_handles[handle].open = false;
     }
 }
@@ -253,10 +265,9 @@ void io_usedatafile(int flag)
 
 int io_read(int handle, void *buffer, int length)
 {
-    if (!io_datamode) {
-        if (handle < 0 || handle >= IO_MAXHANDLES || !io_files[handle]) return -1;
+    if (FILE *f = io_plainfile(handle)) {
         if (length <= 0 || !buffer) return 0;
-        return (int)fread(buffer, 1, (size_t)length, io_files[handle]);
+        return (int)fread(buffer, 1, (size_t)length, f);
     }
     if (!io_validhandle(handle)) return -1;
     if (length <= 0 || !buffer) return 0;
@@ -279,11 +290,10 @@ int io_read(int handle, void *buffer, int length)
 
 int io_lseek(int handle, int offset, int whence)
 {
-    if (!io_datamode) {
-        if (handle < 0 || handle >= IO_MAXHANDLES || !io_files[handle]) return -1;
+    if (FILE *f = io_plainfile(handle)) {
         int how = whence == IO_SEEKCUR ? SEEK_CUR : whence == IO_SEEKEND ? SEEK_END : SEEK_SET;
-        if (fseek(io_files[handle], offset, how) != 0) return -1;
-        return (int)ftell(io_files[handle]);
+        if (fseek(f, offset, how) != 0) return -1;
+        return (int)ftell(f);
     }
     if (!io_validhandle(handle)) return -1;
     IoHandle &h = io_handles[handle];

@@ -1,12 +1,11 @@
 // rux_joy: joysticks read as a digital direction plus buttons, the way a game
-// reads a joystick port. The window module stores the axis and button values
-// from the events; this module opens the devices and turns those values into
-// one bit mask with a dead zone.
+// reads a joystick port. The window module owns the joystick tables and
+// stores the axis and button values from the events; this module opens the
+// devices and turns those values into one bit mask with a dead zone. No
+// state of its own.
 #include "rux.h"
 
 #include <SDL.h>
-
-SDL_Joystick *joy[JOY_MAXSTICKS];
 
 // Negative numbers are out of range too: they index nothing.
 static bool joy_inrange(int n)

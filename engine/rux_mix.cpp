@@ -12,7 +12,7 @@
 // published back into playpos and posfraction for the program to read, and a
 // one-shot sample that reaches its end is ended by clearing playflags, both
 // with compare-exchanges that lose to any rewrite the program made meanwhile.
-// Memory of a sample being freed is released only after snd_waitmixer.
+// Memory of a sample being freed is released only after mix_waitbuffer.
 #include "rux_internal.h"
 
 #include <algorithm>
@@ -289,7 +289,9 @@ int snd_init(int mixrate, int channels, int bufferframes, int flags)
     return 1;
 }
 
-void snd_waitmixer()
+// Returns once the audio thread has finished the buffer it may be mixing;
+// every later buffer sees the channel records as they are now.
+static void mix_waitbuffer()
 {
     // The audio thread mixes a buffer while holding SDL's audio lock.
     if (mix_deviceopen) {
@@ -308,4 +310,66 @@ int snd_mix(short *buffer, int frames)
     if (!snd_sndinitted || mix_deviceopen || !buffer || frames <= 0) return 0;
     mix_render(buffer, frames);
     return frames;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Channel rewrites and sample memory
+//-----------------------------------------------------------------------------
+// The mixer owns what its audio thread reads: the channel records (rewritten
+// only through the order below) and the sample memory, which is released
+// only once no buffer being mixed can still read it.
+
+void snd_beginrewrite(SNDCHANNEL &ch)
+{
+    ch.playflags.store(0, std::memory_order_release);
+    ch.rewrites.store(ch.rewrites.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void snd_endrewrite(SNDCHANNEL &ch)
+{
+    ch.rewrites.store(ch.rewrites.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void snd_silencechannel(SNDCHANNEL &ch)
+{
+    snd_beginrewrite(ch);
+    ch.sample.store(nullptr, std::memory_order_release);
+    snd_endrewrite(ch);
+}
+
+SNDSAMPLE *snd_allocsample(int length)
+{
+    rux_error = RUX_OUTOFMEMORY;
+    if (length < 0) return nullptr;
+    SNDSAMPLE *sample = new (std::nothrow) SNDSAMPLE{};
+    if (!sample) return nullptr;
+    // At least one byte, so an empty sample still has a data pointer.
+    sample->data = new (std::nothrow) unsigned char[length > 0 ? length : 1]();
+    if (!sample->data) {
+        delete sample;
+        return nullptr;
+    }
+    rux_error = RUX_OK;
+    sample->loopstart = nullptr;
+    sample->dataend = nullptr;
+    return sample;
+}
+
+void snd_freesample(SNDSAMPLE *sample)
+{
+    if (!sample) return;
+    for (unsigned c = 0; c < snd_channels; c++) {
+        if (snd_channel[c].sample.load(std::memory_order_relaxed) == sample) snd_silencechannel(snd_channel[c]);
+    }
+    // The mixer may be halfway through a buffer that still reads this
+    // sample: wait until that buffer is done; later buffers see the
+    // silenced channels.
+    mix_waitbuffer();
+    delete[] sample->data;
+    delete sample;
+}
+
+void snd_ipcorrect(SNDSAMPLE *)
+{
+    // Sample data is played as loaded: nothing to correct.
 }

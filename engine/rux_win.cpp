@@ -1,6 +1,13 @@
 // rux_win: starts the window system, turns its events into the global input
-// tables that the keyboard, mouse and joystick modules read, toggles full
-// screen on Alt+Return and paces a program's frame loop.
+// tables that the keyboard, mouse and joystick modules read, and paces a
+// program's frame loop.
+//
+// This module owns every input table: keys, mouse, joystick values and the
+// open joystick devices; rux_kbd, rux_mou and rux_joy have no state of their
+// own. It only records what the events ask of the screen (Alt+Return flips
+// win_fullscreen, an expose asks for a repaint) and hands that to the
+// graphics core's handler once the pending events are taken in: the window
+// module never touches the screen itself.
 //
 // Everything runs in the caller's thread: events are only taken in when
 // win_checkmessages or win_waitframe runs. A program that declares idle
@@ -36,8 +43,12 @@ int win_quitted = 0;
 int win_mousemode = MOUSE_WINDOWED;
 short joyx[JOY_MAXSTICKS], joyy[JOY_MAXSTICKS];
 int joybuttons[JOY_MAXSTICKS];
+SDL_Joystick *joy[JOY_MAXSTICKS];
+void (*win_screenhandler)(int requests) = nullptr;
 
 static bool win_started = false;
+static int win_screenrequests = 0;   // recorded by the events of one win_checkmessages
+static int win_screenfull = 0;       // the screen opened last is full screen
 
 // Frame pacing: tick count of the previous measurement and the carried
 // remainder, both in the units below (tenths of a millisecond for the rest).
@@ -157,7 +168,7 @@ static void win_keydown(const SDL_KeyboardEvent &key)
     // also handed to the program as a Return.
     if (k == KEY_RETURN && (win_keystate[KEY_LALT] || win_keystate[KEY_RALT])) {
         win_fullscreen = !win_fullscreen;
-        gfx_reinit();
+        win_screenrequests |= WIN_REOPENSCREEN;
         return;
     }
     win_virtualkey = key.keysym.sym;
@@ -210,7 +221,7 @@ static void win_handleevent(const SDL_Event &ev)
         break;
     case SDL_VIDEORESIZE:
     case SDL_VIDEOEXPOSE:
-        gfx_exposescreen();
+        win_screenrequests |= WIN_REPAINTSCREEN;
         break;
     default:
         break;
@@ -246,7 +257,8 @@ static bool win_lasthadinput = false;
 // pieces with the events taken in between.
 enum { WIN_LONGESTSLEEPMS = 1000 };
 
-// Takes in every pending event; returns how many there were.
+// Takes in every pending event, then hands what they asked of the screen to
+// the graphics core, once; returns how many events there were.
 static int win_takein()
 {
     if (!win_started) return 0;
@@ -257,6 +269,9 @@ static int win_takein()
         win_handleevent(ev);
         n++;
     }
+    int requests = win_screenrequests;
+    win_screenrequests = 0;
+    if (requests && win_screenhandler) win_screenhandler(requests);
     return n;
 }
 
@@ -408,6 +423,12 @@ void win_setmousemode(int mode)
     win_mousemode = mode;
     if (!win_started) return;
     if (mode == MOUSE_SHOWN) SDL_ShowCursor(1);
-    else if (mode == MOUSE_WINDOWED) SDL_ShowCursor(gfx_fullscreen ? 0 : 1);
+    else if (mode == MOUSE_WINDOWED) SDL_ShowCursor(win_screenfull ? 0 : 1);
     else if (mode == MOUSE_HIDDEN) SDL_ShowCursor(0);
+}
+
+void win_screenopened(int fullscreen)
+{
+    win_screenfull = fullscreen;
+    win_setmousemode(win_mousemode);
 }

@@ -1,45 +1,30 @@
-# The fuzz harnesses, each beside the code it exercises. A harness joins the
-# build once the code it needs is there.
+# The fuzz harnesses, each beside the code it exercises.
 
 # Engine: data files, sprite, tile and palette files, raw samples.
-if(TARGET rux)
-  foreach(h datafile sprite tile palette rawsample)
-    fuzz_harness(${h}_fuzz ${TOP}/engine/fuzz/${h}_fuzz.cpp rux)
-  endforeach()
-endif()
+foreach(h datafile sprite tile palette rawsample)
+  fuzz_harness(${h}_fuzz ${TOP}/engine/fuzz/${h}_fuzz.cpp rux)
+endforeach()
 
 # Editor: names.txt, the whole level and single level files, each parsed in
 # memory; drawing every mode over a loaded level is a harness of its own.
-if(TARGET levelsmith_core)
-  # Rebuilding the char and block images is pixel loops that parse nothing;
-  # without comparison tracing there they run twice as fast (still checked
-  # by both sanitizers).
-  set_source_files_properties(${TOP}/editor/render.cpp TARGET_DIRECTORY levelsmith_core
-    PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
-  foreach(h names level levelfile leveldraw)
-    fuzz_harness(${h}_fuzz ${TOP}/editor/fuzz/${h}_fuzz.cpp levelsmith_core)
-    target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
-  endforeach()
-endif()
+# Rebuilding the char and block images is pixel loops that parse nothing;
+# without comparison tracing there they run twice as fast (still checked
+# by both sanitizers).
+set_source_files_properties(${TOP}/editor/render.cpp TARGET_DIRECTORY levelsmith_core
+  PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
+foreach(h names level levelfile leveldraw)
+  fuzz_harness(${h}_fuzz ${TOP}/editor/fuzz/${h}_fuzz.cpp levelsmith_core)
+  target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
+endforeach()
 
 # Tools.
-if(TARGET packed)
-  fuzz_harness(unpack_fuzz ${TOP}/tools/packed/fuzz/unpack_fuzz.cpp packed)
-  fuzz_harness(pack_fuzz ${TOP}/tools/packed/fuzz/pack_fuzz.cpp packed)
-endif()
-if(TARGET d64)
-  fuzz_harness(diskpull_fuzz ${TOP}/tools/diskpull/fuzz/diskpull_fuzz.cpp diskpull_core)
-  fuzz_harness(diskrelabel_fuzz ${TOP}/tools/diskrelabel/fuzz/diskrelabel_fuzz.cpp diskrelabel_core)
-  foreach(h diskpull_fuzz diskrelabel_fuzz)
-    target_include_directories(${h} PRIVATE ${TOP}/tools/d64/fuzz)
-  endforeach()
-endif()
-if(TARGET kestrin64_core)
-  fuzz_harness(kestrin64_fuzz ${TOP}/tools/kestrin64/fuzz/kestrin64_fuzz.cpp kestrin64_core)
-endif()
-if(TARGET bankgrab_core)
-  fuzz_harness(bankgrab_fuzz ${TOP}/tools/bankgrab/fuzz/bankgrab_fuzz.cpp bankgrab_core)
-endif()
-if(TARGET headstrip_core)
-  fuzz_harness(headstrip_fuzz ${TOP}/tools/headstrip/fuzz/headstrip_fuzz.cpp headstrip_core)
-endif()
+fuzz_harness(unpack_fuzz ${TOP}/tools/packed/fuzz/unpack_fuzz.cpp packed)
+fuzz_harness(pack_fuzz ${TOP}/tools/packed/fuzz/pack_fuzz.cpp packed)
+fuzz_harness(diskpull_fuzz ${TOP}/tools/diskpull/fuzz/diskpull_fuzz.cpp diskpull_core)
+fuzz_harness(diskrelabel_fuzz ${TOP}/tools/diskrelabel/fuzz/diskrelabel_fuzz.cpp diskrelabel_core)
+foreach(h diskpull_fuzz diskrelabel_fuzz)
+  target_include_directories(${h} PRIVATE ${TOP}/tools/d64/fuzz)
+endforeach()
+fuzz_harness(kestrin64_fuzz ${TOP}/tools/kestrin64/fuzz/kestrin64_fuzz.cpp kestrin64_core)
+fuzz_harness(bankgrab_fuzz ${TOP}/tools/bankgrab/fuzz/bankgrab_fuzz.cpp bankgrab_core)
+fuzz_harness(headstrip_fuzz ${TOP}/tools/headstrip/fuzz/headstrip_fuzz.cpp headstrip_core)

@@ -33,8 +33,8 @@ jobs=${FUZZ_JOBS:-1}
 mkdir -p "$build"
 CC=clang-$LLVM_VERSION CXX=clang++-$LLVM_VERSION cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; echo "fuzz: configuring failed" >&2; exit 2; }
-targets="fuzzers"
-grep -q '^squeezer:' "$build/Makefile" 2>/dev/null && targets="$targets squeezer"
+# squeezer makes the packed seeds of the unpacker harness.
+targets="fuzzers squeezer"
 cmake --build "$build" -j "${FUZZ_BUILDJOBS:-$(nproc 2>/dev/null || echo 2)}" --target $targets > "$build/build.log" 2>&1 ||
     { tail -40 "$build/build.log" >&2; echo "fuzz: building failed" >&2; exit 2; }
 

@@ -4,7 +4,7 @@
 set -e
 . "$(dirname "$0")/toolchain.sh"
 PACKAGES="build-essential cmake pkg-config libsdl1.2-compat-dev googletest libgtest-dev libgmock-dev \
-libbenchmark-dev dasm cc65 cc1541 cbmconvert netpbm xvfb xdotool x11-utils x11-apps libx11-dev clang-$LLVM_VERSION libclang-rt-$LLVM_VERSION-dev"
+libbenchmark-dev dasm cc65 cc1541 cbmconvert netpbm time xvfb xdotool x11-utils x11-apps libx11-dev clang-$LLVM_VERSION libclang-rt-$LLVM_VERSION-dev"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

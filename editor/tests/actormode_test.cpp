@@ -210,7 +210,7 @@ TEST_F(ActorMode, SharedKeysActOnActorAndDoorInOneFrame)
 
 TEST_F(ActorMode, MapAndLevelFileKeys)
 {
-    tempdir dir;
+    tempfolder dir;
     acttype[3] = 5;
     runmode(actormode, std::vector<frame>{press(KEY_F10)} + typed(dir.file("lev")));
     EXPECT_EQ(readbytes(dir.file("lev.lva")).size(), 1024u);
@@ -250,7 +250,7 @@ TEST_F(ZoneMode, SelectionWrapsAndRecolours)
 
 TEST_F(ZoneMode, MapAndLevelFileKeys)
 {
-    tempdir dir;
+    tempfolder dir;
     zonemusic[5] = 77;
     runmode(zonemode, std::vector<frame>{press(KEY_F10)} + typed(dir.file("lev")));
     zonemusic[5] = 0;

@@ -335,7 +335,7 @@ TEST_F(BlockMode, EnteringWithAnotherCurrentBlockDropsPrivateEditing)
 
 TEST_F(BlockMode, FileKeysRunTheCharAndBlockCommands)
 {
-    tempdir dir;
+    tempfolder dir;
     setchar(3, 0x30, 1);
     blockdata[16] = 3;
     renderall();

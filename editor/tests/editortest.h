@@ -5,6 +5,7 @@
 #include "level.h"
 
 #include "rux.h"
+#include "testsupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,19 +29,6 @@ inline void newlevel()
     scrollx = scrolly = 0;
     ASSERT_EQ(initlevel(), 1);
 }
-
-// A private directory that disappears with the test.
-struct tempdir {
-    std::filesystem::path path;
-    tempdir()
-    {
-        std::string t = (std::filesystem::temp_directory_path() / "levelsmith-XXXXXX").string();
-        if (!mkdtemp(t.data())) std::abort();
-        path = t;
-    }
-    ~tempdir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string &name) const { return (path / name).string(); }
-};
 
 inline std::vector<unsigned char> readbytes(const std::string &name)
 {
@@ -163,14 +151,7 @@ inline void resetscript()
     win_settimesource(scriptticks, scriptdelay);  // the clock starts again at 0
     scriptoverrun = false;
     idleframes = 0;
-    SDL_Event ev;
-    win_checkmessages();
-    while (SDL_PollEvent(&ev)) {}
-    std::memset(win_keytable, 0, sizeof win_keytable);
-    std::memset(win_keystate, 0, sizeof win_keystate);
-    std::memset(win_keyrepeat, 0, sizeof win_keyrepeat);
-    kbd_getascii();
-    while (kbd_getkey()) {}
+    resetinput();
 }
 
 #endif

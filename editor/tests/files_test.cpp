@@ -12,7 +12,7 @@ namespace {
 
 class LevelFiles : public ::testing::Test {
 protected:
-    tempdir dir;
+    tempfolder dir;
     void SetUp() override
     {
         startscreen();

@@ -49,7 +49,7 @@ int runwithclose(void (*mode)(), std::vector<frame> s)
 
 TEST_F(Guard, WhatCountsAsUnsaved)
 {
-    tempdir dir;
+    tempfolder dir;
     EXPECT_EQ(levelunsaved(), 0) << "a new level";
     blocknum = 5;
     runmode(mapmode, {mouse(5, 5, 1), mouse(5, 5, 0), idle()});
@@ -79,7 +79,7 @@ TEST_F(Guard, WhatCountsAsUnsaved)
 
 TEST_F(Guard, TheQuestionsAnswers)
 {
-    tempdir dir;
+    tempfolder dir;
     struct answer {
         const char *name;
         std::vector<frame> script;   // after the change and the first Escape
@@ -171,7 +171,7 @@ TEST_F(Guard, SignalsSaveUnsavedWorkUnderAFreeAutosaveName)
 {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
-        tempdir dir;
+        tempfolder dir;
         writebytes(dir.file("autosave-1.chc"), {1, 2, 3});  // taken: overwrite nothing
         resetall();
         editmode = 2;
@@ -192,7 +192,7 @@ TEST_F(Guard, SignalsSaveUnsavedWorkUnderAFreeAutosaveName)
 
 TEST_F(Guard, SignalsWithNothingUnsavedQuitAndWriteNothing)
 {
-    tempdir dir;
+    tempfolder dir;
     EXPECT_EXIT(signalchild(SIGTERM, false, dir.path.string()), testing::ExitedWithCode(0), "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
@@ -200,7 +200,7 @@ TEST_F(Guard, SignalsWithNothingUnsavedQuitAndWriteNothing)
 TEST_F(Guard, TypedTextNeverDropsACharacter)
 {
     // Three characters arrive within one frame of the prompt.
-    tempdir dir;
+    tempfolder dir;
     std::string base = dir.file("q");
     std::vector<frame> s = {press(KEY_F2)};
     for (char c : base) s.push_back(press(c));

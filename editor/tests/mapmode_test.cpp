@@ -179,7 +179,7 @@ TEST_F(MapMode, ReturnRefusedStaysInTheMapWithTheOptimisationApplied)
 
 TEST_F(MapMode, FileKeysSaveAndLoadTheLevel)
 {
-    tempdir dir;
+    tempfolder dir;
     std::string base = dir.file("lev");
     mapdata[0] = 3;
     runmode(mapmode, std::vector<frame>{press(KEY_F10)} + typed(base));

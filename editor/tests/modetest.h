@@ -246,12 +246,7 @@ inline void starteditor()
 // Forgets all input, queued or held.
 inline void clearinput()
 {
-    win_checkmessages();
-    for (int k = 0; k < KEY_TABLESIZE; k++) win_keytable[k] = win_keystate[k] = win_keyrepeat[k] = 0;
-    win_asciikey = 0;
-    win_virtualkey = 0;
-    win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
-    win_mousewheel = 0;
+    resetinput();
     keycode = keyascii = 0;
     mousex = mousey = mousebuttons = prevmousebuttons = mousewheel = 0;
     modetest::buttons = 0;

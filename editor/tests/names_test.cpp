@@ -12,7 +12,7 @@ namespace {
 // none when text is null).
 class Names : public ::testing::Test {
 protected:
-    tempdir dir;
+    tempfolder dir;
     char *old = nullptr;
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // Char and block images: C64 decoding, cache layout, blocks and chars in use,
 // copies into the virtual screen.
 #include "editortest.h"
+#include "modes.h"
 
 #include "rux.h"
 
@@ -192,7 +193,7 @@ TEST_F(ScreenCopy, SheetGoesTo32And128)
     charcolor[0] = 4;
     chardata[0] = 0x80;            // top left pixel
     renderall();
-    gfx_fillscreen(17);
+    gfx_fillscreen(BGCOLOR);
     drawcharsheet();
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++) {
@@ -215,7 +216,7 @@ TEST_F(ScreenCopy, BlockImageGoesWhereAsked)
     renderall();
     const int places[][2] = {{170, 0}, {0, 0}, {288, 128}, {96, 64}};
     for (auto &p : places) {
-        gfx_fillscreen(17);
+        gfx_fillscreen(BGCOLOR);
         drawblockimage(p[0], p[1], 9);
         for (int y = 0; y < 200; y++)
             for (int x = 0; x < 320; x++) {

@@ -17,7 +17,7 @@ const char *const exts[] = {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".ch
 
 class SafeSave : public ::testing::Test {
 protected:
-    tempdir dir;
+    tempfolder dir;
     void SetUp() override
     {
         startscreen();
@@ -98,7 +98,7 @@ TEST_F(SafeSave, AWholeLevelSaveThatFailsChangesNoFile)
     };
     for (const failure &c : failures) {
         SCOPED_TRACE(c.name);
-        tempdir folder;
+        tempfolder folder;
         auto old = saveold(folder.path.string());
         std::string base = c.setup(folder.path.string());
         std::set<std::string> before = listing(folder.path.string());

@@ -1,5 +1,6 @@
 // Text in the editor font, line editing, the prompt screen, per-frame input.
 #include "editortest.h"
+#include "modes.h"
 
 #include "data/editordata.h"
 
@@ -46,7 +47,7 @@ std::vector<unsigned char> screencopy()
 
 std::vector<unsigned char> shown(const char *text, int table = 0)
 {
-    gfx_fillscreen(17);
+    gfx_fillscreen(BGCOLOR);
     printtext(text, 20, 30, table);
     return screencopy();
 }
@@ -100,7 +101,7 @@ TEST_F(Screen, TextWidths)
 
 TEST_F(Screen, CentredCaptionSpansItsWidth)
 {
-    gfx_fillscreen(17);
+    gfx_fillscreen(BGCOLOR);
     printtextcentered("SAVE MAPFILE:", 90, 0);
     box b = drawn();
     EXPECT_GE(b.x0, 108);
@@ -117,7 +118,7 @@ TEST_F(Screen, LowerCaseAndFoldedCharactersShowAsTheirCapitals)
     EXPECT_EQ(shown("a_b"), shown("A?B"));
     EXPECT_EQ(shown("x`y"), shown("X@Y"));
     EXPECT_EQ(shown("a{b"), shown("AB"));
-    gfx_fillscreen(17);
+    gfx_fillscreen(BGCOLOR);
     printtext("{|}~", 20, 30, 0);
     EXPECT_EQ(drawn().count, 0);
 }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 // Beside this source file.
@@ -48,7 +50,10 @@ void expectgolden(const std::string &name, const std::vector<unsigned char> &got
             differ++;
         }
     if (differ) {
-        std::string actual = (std::filesystem::temp_directory_path() / (name + "-actual.pgm")).string();
+        // Kept for a person to look at: named after this run's process.
+        std::string actual = (std::filesystem::temp_directory_path() /
+                              (name + "-actual-" + std::to_string(getpid()) + ".pgm"))
+                                 .string();
         writepgm(actual, got);
         ADD_FAILURE() << name << ": " << differ << " pixels differ, the first at (" << first % 320 << ", "
                       << first / 320 << "); this run's screen is in " << actual

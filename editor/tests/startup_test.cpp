@@ -86,7 +86,7 @@ TEST(ModeLoop, EndsOnZeroAndOnNumbersThatNameNoMode)
 // folder, the screen in a window, and Escape ends it with code 0.
 TEST(Program, RunsUntilEscape)
 {
-    tempdir dir;
+    tempfolder dir;
     char *old = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     writetext("names.txt", "NOBODY\nITEM\nHERO\nend\n");

@@ -150,7 +150,7 @@ std::vector<kind> kinds(const std::string &dir)
 }
 
 // A level unlike the test level, saved as <dir>/lev.*
-void savedifferentlevel(const tempdir &dir)
+void savedifferentlevel(const tempfolder &dir)
 {
     std::vector<unsigned char> keep = levelstate();
     std::vector<unsigned char> map(mapdata, mapdata + MAPBYTES), chars(chardata, chardata + CHARBYTES);
@@ -171,7 +171,7 @@ void savedifferentlevel(const tempdir &dir)
 
 TEST_F(Undo, EveryKindOfChangeIsOneStepUndoneAndRedoneExactly)
 {
-    tempdir dir;
+    tempfolder dir;
     savedifferentlevel(dir);
     for (const kind &k : kinds(dir.path.string())) {
         SCOPED_TRACE(k.name);

@@ -394,12 +394,7 @@ TEST_F(Gfx, OnlyChangedRowsAreSentToTheWindow)
 
 std::string writepalette(const std::string &name, const std::vector<unsigned char> &bytes)
 {
-    std::string path = ::testing::TempDir() + "rux_gfx_" + name;
-    FILE *f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    return path;
+    return writetempfile(name, bytes);
 }
 
 std::vector<unsigned char> testpalette()
@@ -452,7 +447,7 @@ TEST_F(Gfx, PaletteFilesThatCannotBeReadChangeNoColour)
     } cases[] = {
         {writepalette("short.pal", bright), -2},
         {writepalette("empty.pal", {}), -2},
-        {::testing::TempDir() + "rux_gfx_missing.pal", -1},
+        {programfolder().file("missing.pal"), -1},
     };
     for (const Case &c : cases) {
         rux_error = 1;

@@ -1,5 +1,6 @@
 // File input: plain files and "DAT!" data files, linked or on disk.
 #include "rux.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,7 @@ Bytes counting(size_t n, int start = 0)
 
 std::string writetemp(const std::string &name, const Bytes &bytes)
 {
-    std::string path = ::testing::TempDir() + "rux_io_" + name;
-    FILE *f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    return path;
+    return writetempfile(name, bytes);
 }
 
 const std::vector<Entry> sample = {
@@ -226,6 +220,46 @@ TEST_F(LinkedImage, DiskFilesNeedPlainFileMode)
     io_close(h);
 }
 
+// Every handle stays the file it was opened as while the mode switches under
+// it, and closing it in either mode gives back its own slot: all 16 slots
+// of both tables are free again afterwards.
+TEST_F(LinkedImage, HandlesKeepTheirFileAcrossModeSwitches)
+{
+    std::string path = writetemp("switch.bin", counting(20, 40));
+    int entry = io_open("EDITOR.PAL");                 // data-file mode
+    ASSERT_GE(entry, 0);
+    io_usedatafile(0);
+    int plain = io_open(path.c_str());
+    ASSERT_GE(plain, 0);
+    EXPECT_NE(plain, entry);
+    struct Step {
+        int mode, handle, expect;   // mode while reading, the byte read
+    } steps[] = {
+        {0, entry, 3}, {0, plain, 40}, {1, entry, 4}, {1, plain, 41},
+    };
+    for (const Step &s : steps) {
+        io_usedatafile(s.mode);
+        EXPECT_EQ(io_readbyte(s.handle), s.expect) << s.mode << " " << s.handle;
+    }
+    io_usedatafile(1);
+    io_close(plain);                                   // a plain file, closed in data-file mode
+    io_usedatafile(0);
+    io_close(entry);                                   // an entry, closed in plain-file mode
+    unsigned char buf[1];
+    EXPECT_EQ(io_read(plain, buf, 1), -1);
+    EXPECT_EQ(io_read(entry, buf, 1), -1);
+
+    for (int mode : {0, 1}) {
+        io_usedatafile(mode);
+        std::vector<int> handles;
+        for (int i = 0; i < 16; i++) handles.push_back(io_open(mode ? "EDITOR.PAL" : path.c_str()));
+        for (int h : handles) EXPECT_GE(h, 0) << "mode " << mode << ": a slot was not given back";
+        io_usedatafile(!mode);
+        for (int h : handles) io_close(h);
+    }
+    io_usedatafile(1);
+}
+
 //-----------------------------------------------------------------------------
 // Hostile images and data files
 //-----------------------------------------------------------------------------
@@ -347,7 +381,7 @@ TEST(DiskDataFile, BadFilesAreReported)
     EXPECT_EQ(io_lseek(h, 0, IO_SEEKEND), (int)(good.size() - (8 + 21 * sample.size())));
     io_close(h);
 
-    EXPECT_EQ(io_opendatafile((::testing::TempDir() + "no/such/file.dat").c_str()), 0);
+    EXPECT_EQ(io_opendatafile(programfolder().file("no/such/file.dat").c_str()), 0);
     EXPECT_EQ(rux_error, -1);
 }
 

@@ -63,7 +63,7 @@ protected:
     // Takes in what is pending and centres every stick.
     static void clear()
     {
-        testsdl_clearinput();
+        resetinput();
         for (int n = 0; n < 16; n++) joyx[n] = joyy[n] = (short)(joybuttons[n] = 0);
     }
 };

@@ -13,7 +13,7 @@ protected:
     {
         testsdl_start();
         ASSERT_EQ(kbd_init(), 1);
-        testsdl_clearinput();
+        resetinput();
     }
     void TearDown() override { kbd_uninit(); }
 };
@@ -84,6 +84,19 @@ TEST_F(Kbd, CheckKeyConsumesOnlyThatKey)
     win_checkmessages();
     EXPECT_EQ(kbd_checkkey(KEY_RETURN), 1);
     EXPECT_EQ(kbd_getkey(), 0);
+}
+
+// Codes at and past the end of the key table name no key, even while the
+// entries at both ends of the tables are set. (Reading one entry past the
+// table is reported by the sanitizer build.)
+TEST_F(Kbd, CheckKeyStopsAtTheEndOfTheTable)
+{
+    win_keytable[0] = win_keystate[0] = 1;
+    win_keytable[KEY_TABLESIZE - 1] = win_keystate[KEY_TABLESIZE - 1] = 1;
+    for (int key : {KEY_TABLESIZE + 0, KEY_TABLESIZE + 1, KEY_TABLESIZE * 2}) EXPECT_EQ(kbd_checkkey(key), 0) << key;
+    EXPECT_EQ(win_keystate[0], 1) << "nothing past the table was consumed";
+    EXPECT_EQ(kbd_checkkey(KEY_TABLESIZE - 1), 1);
+    EXPECT_EQ(kbd_checkkey(0), 1);
 }
 
 TEST_F(Kbd, CharacterAndKeyCodeAreConsumedOnRead)

@@ -4,6 +4,7 @@
 // through its disk-writing driver and find the played sound in the captured
 // stream by its content, never by timing.
 #include "rux.h"
+#include "testsupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -368,7 +369,7 @@ class MixCapture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path = ::testing::TempDir() + "mix_capture_" + std::to_string(getpid()) + ".raw";
+        path = programfolder().file("capture.raw");
         remove(path.c_str());
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);

@@ -10,7 +10,7 @@ protected:
     {
         testsdl_start();
         win_fullscreen = 0;
-        testsdl_clearinput();
+        resetinput();
         mou_init();
     }
     void TearDown() override { mou_uninit(); }

@@ -2,6 +2,7 @@
 // records, and the master volumes. The mixer runs without an audio device
 // here (SND_NOOUTPUT): these functions only write the channel records.
 #include "rux.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,9 @@
 
 namespace {
 
-std::string tempfile(const char *name)
-{
-    return ::testing::TempDir() + "smp_" + std::to_string(getpid()) + "_" + name;
-}
-
 std::string writefile(const char *name, const std::vector<unsigned char> &bytes)
 {
-    std::string path = tempfile(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    return path;
+    return writetempfile(name, bytes);
 }
 
 std::vector<unsigned char> ramp(size_t n)
@@ -120,7 +109,7 @@ TEST(SmpRawFile, EmptyFileKeepsPointersAtItsData)
 TEST(SmpRawFile, MissingFileIsCantOpen)
 {
     rux_error = 0;
-    EXPECT_EQ(snd_loadrawsample(tempfile("missing.raw").c_str(), 0, 0, 0), nullptr);
+    EXPECT_EQ(snd_loadrawsample(programfolder().file("missing.raw").c_str(), 0, 0, 0), nullptr);
     EXPECT_EQ(rux_error, RUX_CANTOPEN);
     EXPECT_EQ(snd_loadrawsample(nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(rux_error, RUX_CANTOPEN);

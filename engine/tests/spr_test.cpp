@@ -397,12 +397,8 @@ TEST_F(SpriteTest, FailedLoadsLeaveTheSlotEmpty)
 
 TEST_F(SpriteTest, ShortPlainFileIsRefused)
 {
-    std::string path = ::testing::TempDir() + "rux_spr_short.spr";
-    Bytes file = {3, 0, 0, 0, 4, 0, 3, 0};  // three sprites claimed, half a header
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    // Three sprites claimed, half a header.
+    std::string path = writetempfile("short.spr", {3, 0, 0, 0, 4, 0, 3, 0});
     io_usedatafile(0);
     EXPECT_EQ(gfx_loadsprites(4, path.c_str()), 0);
     EXPECT_EQ(rux_error, -2);

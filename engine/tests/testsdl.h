@@ -4,6 +4,7 @@
 #define RUX_TESTSDL_H
 
 #include "rux.h"
+#include "testsupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -58,17 +59,6 @@ inline void testsdl_button(int button, bool down)
     ev.button.button = (Uint8)button;
     ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     testsdl_push(ev);
-}
-
-// Takes in every pending event and forgets all input state, so that each
-// test starts from rest whatever ran before it in the same process.
-inline void testsdl_clearinput()
-{
-    win_checkmessages();
-    for (int k = 0; k < KEY_TABLESIZE; k++) win_keytable[k] = win_keystate[k] = win_keyrepeat[k] = 0;
-    win_asciikey = 0;
-    win_virtualkey = 0;
-    win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
 }
 
 #endif

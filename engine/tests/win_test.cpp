@@ -20,7 +20,7 @@ protected:
         testsdl_start();
         win_fullscreen = 0;
         ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
-        testsdl_clearinput();
+        resetinput();
     }
     void TearDown() override { win_fullscreen = 0; }
 };
@@ -447,7 +447,7 @@ TEST_F(Idle, InputEndsTheWaitWithItsFrame)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        testsdl_clearinput();
+        resetinput();
         wait();   // the frame after the last case's input
         // The input arrives 7 ms into the frame after the quiet ones.
         arrivalms = (uint32_t)((uint64_t)(counted + c.quiet) * 142 / 10 + 7);
@@ -456,7 +456,7 @@ TEST_F(Idle, InputEndsTheWaitWithItsFrame)
         EXPECT_TRUE(c.seen());
         EXPECT_EQ(counted, due());
     }
-    testsdl_clearinput();
+    resetinput();
 }
 
 TEST_F(Idle, InputWaitingBeforeTheWaitEndsItAfterOneFrame)
@@ -493,7 +493,7 @@ TEST_F(Pacing, EventsArrivingDuringTheSleepAreTakenIn)
     EXPECT_EQ(win_waitframe(70), 1);
     EXPECT_FALSE(sleeps.empty());
     EXPECT_EQ(win_keytable['e'], 1);
-    testsdl_clearinput();
+    resetinput();
 }
 
 //-----------------------------------------------------------------------------

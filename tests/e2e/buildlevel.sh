@@ -14,10 +14,6 @@ editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 expected=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb xdotool; do
-    command -v $tool >/dev/null || { echo "e2e: $tool is not installed"; exit 1; }
-done
-
 work=$(mktemp -d)
 xvfbpid=""
 editorpid=""

@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
-#include <functional>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -202,6 +202,11 @@ static int crunch(int argc, char** argv)
         return 1;
     }
     unsigned loadadr = file[0] | (file[1] << 8);
+    // The depacker writes upward from the load address and cannot wrap.
+    if (!packed::programfits(loadadr, file.size() - 2)) {
+        std::printf("Program at $%04x of %d bytes ends beyond $ffff!\n", loadadr, int(file.size() - 2));
+        return 1;
+    }
 
     fileio::output out;
     if (!fileio::openoutput(out, "packed.bin")) {

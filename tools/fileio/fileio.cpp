@@ -94,6 +94,7 @@ bool openoutput(output &out, const char *name)
     // program with the old file already gone.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (!*name) return false;  // no file has an empty name
     out.target = name;
     struct stat st;
     if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {

@@ -7,7 +7,7 @@
 #
 #   tools/kestrin64/measure-scaling.sh path/to/kestrin64
 #
-# Needs netpbm and python3 (for the hand-made files).
+# Needs netpbm, python3 (for the hand-made files) and GNU time.
 set -e
 tool=$(realpath "${1:?usage: $0 path/to/kestrin64}")
 work=$(mktemp -d)
@@ -58,7 +58,13 @@ for scale in 1 2 4 8; do
     report "noise ${w}x${h} plain" plain.lbm
     report "noise ${w}x${h} packed" packed.lbm
 done
-for rows in 256 512 1024 2048; do
+for rows in 256 512 1024 2048 65535; do
     worstcase $rows worst.lbm
     report "runs only, 65520x$rows" worst.lbm
 done
+
+# Memory: only the sprite grid's corner of a picture is kept, so the peak
+# stays near the size of the file even for the largest picture (the whole
+# 65520 x 65535 picture would take 4 GB).
+peak=$( { /usr/bin/time -f %M "$tool" worst.lbm out.prg /w4 /h3 >/dev/null; } 2>&1 | tail -1)
+echo "peak memory for 65520x65535 ($(stat -c %s worst.lbm) bytes): $peak KB"

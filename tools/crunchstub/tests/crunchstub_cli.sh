@@ -72,11 +72,12 @@ cmd_line=$(grep -n '^dasm ' out.txt | cut -d: -f1)
 
 # More than 65535 packed bytes: five digits; the assembler refuses, and its
 # exit status is crunchstub's.
-awk 'BEGIN { srand(5); printf "%c%c", 1, 8; for (i = 0; i < 65534; i++) printf "%c", int(rand() * 256) }' >big.prg
+# Loaded at $0101 so that it still ends below $ffff.
+awk 'BEGIN { srand(5); printf "%c%c", 1, 1; for (i = 0; i < 65000; i++) printf "%c", int(rand() * 256) }' >big.prg
 "$crunchstub" big.prg big.out 801 >out.txt 2>&1
 rc=$?
 case "$(cmdline)" in *" -DPACKLEN=\$1"[0-9a-f][0-9a-f][0-9a-f][0-9a-f]" "*) ;; *) fail "five digits: $(cmdline)" ;; esac
-dasm depack.s -obig2.out -v3 -p3 "$(cmdline | tr ' ' '\n' | grep PACKLEN)" -DLOADADR=\$0801 -DSTARTADR=\$0801 >/dev/null 2>&1
+dasm depack.s -obig2.out -v3 -p3 "$(cmdline | tr ' ' '\n' | grep PACKLEN)" -DLOADADR=\$0101 -DSTARTADR=\$0801 >/dev/null 2>&1
 want=$?
 [ $want -ne 0 ] || fail "dasm accepted a packed stream that cannot load"
 [ $rc -eq $want ] || fail "exit status $rc, assembler's $want"

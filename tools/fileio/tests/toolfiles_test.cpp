@@ -352,6 +352,21 @@ TEST_F(toolfiles, squeezer_refuses_programs_that_end_beyond_ffff)
               "Program at $0801 of 65000 bytes ends beyond $ffff!\n");
 }
 
+// The depacker writes upward from the load address, so crunchstub refuses the
+// same programs before it writes packed.bin or starts the assembler.
+TEST_F(toolfiles, crunchstub_refuses_programs_that_end_beyond_ffff)
+{
+    makefiles();
+    spit(dir / "big.prg", program(0xc000, noise(0x4001, 7)));
+    runoptions o;
+    o.cwd = dir.string();
+    runresult r = run({CRUNCHSTUB_PATH, "big.prg", "cs.out", "c000"}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Program at $c000 of 16385 bytes ends beyond $ffff!\n");
+    EXPECT_EQ(slurp(dir / "cs.out"), "an older crunched program");
+    EXPECT_FALSE(fs::exists(dir / "packed.bin"));
+}
+
 //----------------------------------------------------------------------------
 // Pipes
 //----------------------------------------------------------------------------
