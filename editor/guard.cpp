@@ -33,17 +33,16 @@ void installquitsignals()
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-static const char *const levelexts[8] = {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"};
-
 static bool anylevelfile(const std::string &base)
 {
     struct stat st;
-    for (const char *ext : levelexts)
-        if (::lstat((base + ext).c_str(), &st) == 0) return true;
+    for (const levelfile::filelayout &file : levelfile::files)
+        if (::lstat((base + file.extension).c_str(), &st) == 0) return true;
     return false;
 }
 
-std::string autosavename()
+// The first autosave-N of which no file exists, so that it overwrites nothing.
+static std::string autosavename()
 {
     for (int n = 1;; n++) {
         std::string base = "autosave-" + std::to_string(n);
