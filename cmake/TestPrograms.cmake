@@ -16,6 +16,15 @@ set(RUX_TEST_PROGRAMS
   cmp             diffutils        "command-line tests (compares files)"
   od              coreutils        "command-line tests (dumps bytes)"
 )
+# The web page test (left out with -DRUX_WEBTEST=OFF and in sanitizer builds).
+if(RUX_WEBTEST AND NOT RUX_SANITIZE AND NOT RUX_TSAN)
+  list(APPEND RUX_TEST_PROGRAMS
+    emcmake       emscripten       "web page test (builds the page), left out with -DRUX_WEBTEST=OFF"
+    chromium      chromium         "web page test (the browser)"
+    node          nodejs           "web page test (drives the browser)"
+    npm           npm              "web page test (installs the automation library)"
+  )
+endif()
 
 set(rux_missing "")
 list(LENGTH RUX_TEST_PROGRAMS rux_count)

@@ -6,6 +6,8 @@
 // its buffers.
 #include "level.h"
 
+#include "rux.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -441,7 +443,10 @@ static void endload(const char *what)
 void saveall()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (!asklevelname("SAVE ALL LEVELDATA:", name) || !savelevel(name)) return;
+    if (!asklevelname("SAVE ALL LEVELDATA:", name)) return;
+    int saved = savelevel(name);
+    io_syncfiles();
+    if (!saved) return;
     rememberlevelname(name);
     marksaved();
 }
@@ -460,7 +465,10 @@ void loadall()
 void savemap()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("SAVE MAPFILE:", name)) savemapfile(name);
+    if (askname("SAVE MAPFILE:", name)) {
+        savemapfile(name);
+        io_syncfiles();
+    }
 }
 
 void loadmap()
@@ -475,7 +483,10 @@ void loadmap()
 void saveblocks()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("SAVE BLOCKFILE:", name)) saveblockfile(name);
+    if (askname("SAVE BLOCKFILE:", name)) {
+        saveblockfile(name);
+        io_syncfiles();
+    }
 }
 
 void loadblocks()
@@ -493,8 +504,10 @@ void savechars()
     const char *captions[3] = {"SAVE CHARFILE:", "SAVE FROM CHARNUM:", "SAVE HOW MANY:"};
     char *const buffers[3] = {name, first, count};
     const int limits[3] = {NAMEFIELDBYTES, NUMBERFIELDBYTES, NUMBERFIELDBYTES};
-    if (textprompt(3, captions, buffers, limits))
+    if (textprompt(3, captions, buffers, limits)) {
         savecharfile(name, readnumber(first), readnumber(count));
+        io_syncfiles();
+    }
 }
 
 void loadchars()

@@ -202,6 +202,10 @@ unsigned io_readlongbe(int handle);
 int io_openlinkeddatafile(const unsigned char *image, size_t size);
 int io_opendatafile(const char *name);
 void io_usedatafile(int flag);
+// Makes the files a program has just written durable. Natively they already
+// are; in a web browser this copies them to the browser's storage and
+// returns when that is done. A program calls it after each save.
+void io_syncfiles();
 
 // ---------------------------------------------------------------------------
 // Keyboard (rux_kbd) and mouse (rux_mou)

@@ -91,6 +91,7 @@ int gfx_init(int xsize, int ysize, int framerate, int flags)
     if (flags & GFX_FULLSCREEN) full = true;
     if (flags & GFX_WINDOW) full = false;
     Uint32 videoflags = full ? (SDL_FULLSCREEN | SDL_DOUBLEBUF | SDL_HWSURFACE) : SDL_HWSURFACE;
+    videoflags |= web_videoflags();
     gfx_fullscreen = full ? 1 : 0;
 
     // A negative size is no more a screen than a zero one.

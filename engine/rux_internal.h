@@ -58,4 +58,22 @@ void snd_silencechannel(SNDCHANNEL &ch);
 // keyboard module when it consumes win_asciikey.
 unsigned char win_nexttyped(int keep);
 
+// What differs in a web browser (rux_web). Natively: key symbols and
+// characters pass through, the screen needs no extra flags, sleeping is
+// SDL's, nothing marks a frame and files need no copying to storage.
+#ifdef __EMSCRIPTEN__
+int web_keysym(int sym);
+int web_keychar(int sym, int unicode);
+unsigned web_videoflags();
+void web_sleep(uint32_t ms);
+void web_endframe(int frames);
+void web_syncfiles();
+#else
+inline int web_keysym(int sym) { return sym; }
+inline int web_keychar(int, int unicode) { return unicode; }
+inline unsigned web_videoflags() { return 0; }
+inline void web_endframe(int) {}
+inline void web_syncfiles() {}
+#endif
+
 #endif

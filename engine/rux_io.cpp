@@ -331,3 +331,8 @@ int io_readword(int handle) { return (int)io_readbytes(handle, 2, false); }
 int io_readwordbe(int handle) { return (int)io_readbytes(handle, 2, true); }
 unsigned io_readlong(int handle) { return io_readbytes(handle, 4, false); }
 unsigned io_readlongbe(int handle) { return io_readbytes(handle, 4, true); }
+
+void io_syncfiles()
+{
+    web_syncfiles();
+}

@@ -16,9 +16,10 @@
 #include "rux_internal.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
+// On X11 an idle wait sleeps on the display connection itself.
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
 #include <poll.h>
 #endif
 
@@ -56,7 +57,11 @@ static uint32_t win_prevticks = 0;
 static uint64_t win_remainder = 0;
 
 static uint32_t win_realticks() { return SDL_GetTicks(); }
+#ifdef __EMSCRIPTEN__
+static void win_realdelay(uint32_t ms) { web_sleep(ms); }
+#else
 static void win_realdelay(uint32_t ms) { SDL_Delay(ms); }
+#endif
 static uint32_t (*win_getticks)() = win_realticks;
 static void (*win_delay)(uint32_t) = win_realdelay;
 
@@ -161,9 +166,11 @@ unsigned char win_nexttyped(int keep)
 
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
-    int k = key.keysym.sym & (KEY_TABLESIZE - 1);
+    int sym = web_keysym(key.keysym.sym);
+    int k = sym & (KEY_TABLESIZE - 1);
     win_keyrepeat[k] = win_keystate[k];  // a press while held is key repeat
     win_keystate[k] = 1;
+#ifndef __EMSCRIPTEN__  // a page cannot take the screen from a key; it has a button for that
     // Alt+Return belongs to the window: it toggles full screen and is not
     // also handed to the program as a Return.
     if (k == KEY_RETURN && (win_keystate[KEY_LALT] || win_keystate[KEY_RALT])) {
@@ -171,9 +178,10 @@ static void win_keydown(const SDL_KeyboardEvent &key)
         win_screenrequests |= WIN_REOPENSCREEN;
         return;
     }
-    win_virtualkey = key.keysym.sym;
+#endif
+    win_virtualkey = sym;
     win_keytable[k] = 1;
-    win_typechar((unsigned char)(key.keysym.unicode & 0xff));
+    win_typechar((unsigned char)(web_keychar(key.keysym.sym, key.keysym.unicode) & 0xff));
 }
 
 static void win_handleevent(const SDL_Event &ev)
@@ -183,8 +191,8 @@ static void win_handleevent(const SDL_Event &ev)
         win_keydown(ev.key);
         break;
     case SDL_KEYUP:
-        win_keytable[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
-        win_keystate[ev.key.keysym.sym & (KEY_TABLESIZE - 1)] = 0;
+        win_keytable[web_keysym(ev.key.keysym.sym) & (KEY_TABLESIZE - 1)] = 0;
+        win_keystate[web_keysym(ev.key.keysym.sym) & (KEY_TABLESIZE - 1)] = 0;
         break;
     case SDL_MOUSEMOTION:
         win_mousexpos = ev.motion.x;
@@ -292,9 +300,13 @@ static bool win_inputheld()
 static bool win_eventwaiting()
 {
     if (!win_started) return false;
+#ifdef __EMSCRIPTEN__
+    return SDL_PollEvent(nullptr) > 0;  // the browser's SDL cannot peek; this leaves the event queued
+#else
     SDL_Event ev;
     SDL_PumpEvents();
     return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+#endif
 }
 
 // How an idle sleep ended.
@@ -395,7 +407,9 @@ int win_waitframe(int rate)
     }
     if (!fresh) input |= win_takein() > 0;
     win_lasthadinput = input;
-    return frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+    int passed = frames > 0x7fffffff ? 0x7fffffff : (int)frames;
+    web_endframe(passed);
+    return passed;
 }
 
 void win_setidleframes(int frames)

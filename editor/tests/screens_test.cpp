@@ -125,6 +125,15 @@ TEST_F(Screens, CharAndBlockEditor)
     EXPECT_LE(differ, 28) << "and nothing else";
 }
 
+// The editor's very first frame: a new level, nothing picked, the pointer at
+// the top left corner. The web page's test compares its canvas with this too.
+TEST_F(Screens, FirstFrameOfANewLevel)
+{
+    resetall();
+    auto shot = screenafter(blockmode, {idle()});
+    expectgolden("startup", shot);
+}
+
 TEST_F(Screens, CharAndBlockEditorPrivate)
 {
     editmode = 1;

@@ -6,7 +6,9 @@
 # another selection filled with f and partly cleared with Delete, the rest
 # of the map flood-filled with l; Escape drops the stamp and leaves the
 # chooser without quitting. The map saved with F2 must equal the expected
-# one byte for byte and the exit code must be 0.
+# one byte for byte and the exit code must be 0. The web page's browser test
+# (web/tests/browser_test.mjs, buildlevel) plays the same steps against the
+# same expected map: change both together.
 #
 # usage: buildlevel.sh <levelsmith binary> <directory of the expected files>
 set -eu

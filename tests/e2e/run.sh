@@ -1,14 +1,14 @@
 #!/bin/sh
 # End-to-end test of levelsmith: starts the built editor in a private Xvfb
 # server and works it as a person would with xdotool (keys, typed names,
-# mouse clicks at doubled window coordinates): draws a char, builds a block,
-# paints the map, places an actor and a door, sets a zone and saves the level
-# with F10; the eight saved files must equal the expected ones byte for byte.
-# Then it paints, undoes and redoes (saving after each), holds Escape with
-# unsaved work (key repeat must not quit), asks the window to close from
-# another X client (the editor must ask, not quit), and ends the editor with
-# SIGTERM: it must write autosave-1.* with what was on screen, name it on
-# standard output and exit with code 0.
+# mouse clicks at doubled window coordinates) through the steps of edit.txt:
+# draws a char, builds a block, paints the map, places an actor and a door,
+# sets a zone and saves the level with F10; the eight saved files must equal
+# the expected ones byte for byte. Then it paints, undoes and redoes (saving
+# after each), holds Escape with unsaved work (key repeat must not quit),
+# asks the window to close from another X client (the editor must ask, not
+# quit), and ends the editor with SIGTERM: it must write autosave-1.* with
+# what was on screen, name it on standard output and exit with code 0.
 #
 # usage: run.sh <levelsmith binary> <directory of the expected files> <closerequest binary>
 set -eu
@@ -61,38 +61,26 @@ click() {  # x y button
     xdotool mousedown "$3"; pause; xdotool mouseup "$3"; pause
 }
 
-moveto 160 100                  # the pointer over the window gives it the keyboard
+# The edit itself is shared with the web page's test.
+sed 's/#.*//' "$here/edit.txt" >"$work/steps"
+while read -r cmd a b c; do
+    case "$cmd" in
+    '') ;;
+    moveto) moveto "$a" "$b" ;;
+    click) click "$a" "$b" "$c" ;;
+    key) key $a $b $c ;;
+    type) key $(printf '%s' "$a" | sed 's/./& /g') ;;
+    waitfile)
+        for i in $(seq 1 100); do
+            [ -f "$a" ] && [ "$(wc -c <"$a")" -eq "$b" ] && break
+            sleep 0.1
+        done ;;
+    *) echo "e2e: unknown step $cmd in edit.txt"; exit 1 ;;
+    esac
+done <"$work/steps"
 
-# Mode 1: char 1 becomes a single-colour white char with two pixels set.
-click 42 130 1                  # pick char 1 from the char sheet
-key m                           # single colour, colour 1
-click 2 2 1                     # pixel (0, 0)
-click 37 37 1                   # pixel (7, 7)
-key 1                           # info bit 7
-# Block 1 gets char 1 in its top left and bottom right cells.
-key x
-click 172 2 1
-click 198 28 1
-
-# Mode 2: paint block 1 at map cell (2, 1), grow the map by one column.
-key F5
-click 70 40 1
-key k
-
-# Mode 3: an actor (type 1) at cell (3, 1), a door at cell (5, 2).
-key F6
-click 100 40 1
-moveto 170 70
-key e
-
-# Mode 4: zone 0 from cell (1, 1) to cell (4, 3), music 0-1.
-key F7
-click 40 40 1
-click 140 110 3
-key m
-
-# Save everything as "e2e"; F10 offers the remembered name, so later saves
-# rub it out first.
+# The steps end with the level saved as "e2e". Later saves rub out the
+# name that F10 offers first.
 savelevel() {  # base name; waits for <base>.map
     key F10
     key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
@@ -111,7 +99,6 @@ differences() { cmp -l "$1" "$2" | awk '{ print $1, $2, $3 }' | tr '\n' ' '; }
 alive() {
     kill -0 "$editorpid" 2>/dev/null || { echo "e2e: levelsmith quit $1"; cat "$work/editor.log"; exit 1; }
 }
-savelevel e2e e2e
 [ -f e2e.map ] && [ "$(wc -c <e2e.map)" -eq 2025 ] || { echo "e2e: e2e.map was not written"; exit 1; }
 
 failed=0

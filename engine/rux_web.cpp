@@ -1,0 +1,140 @@
+// rux_web: what differs when the engine runs in a web browser (built with
+// Emscripten). Natively this file is empty and rux_internal.h makes every
+// function a no-op or a pass-through, so the rest of the engine keeps one
+// code path.
+//
+// The browser differs in four ways:
+//   - its SDL layer reports keys as browser codes (scan code | 1024 for keys
+//     without a character), not as SDL 1.2 key symbols;
+//   - its SDL layer makes an 8-bit screen only when asked in its own way;
+//   - the page only draws the canvas and delivers events while the program
+//     waits, so every frame must hand control back at least once;
+//   - files live in memory until they are copied to the browser's storage.
+// (Its SDL layer also cannot peek at the event queue; rux_win asks it
+// differently there. Alt+Return does not toggle full screen: the page has a
+// button for that.)
+#include "rux_internal.h"
+
+#ifdef __EMSCRIPTEN__
+
+#include <SDL.h>
+#include <emscripten.h>
+
+//-----------------------------------------------------------------------------
+// [SECTION] Key codes
+//-----------------------------------------------------------------------------
+
+enum { WEB_SCANKEY = 1024 };
+
+// Scan code (of a browser key without a character) to SDL 1.2 key symbol.
+struct webkey {
+    short scan, sym;
+};
+static const webkey web_keys[] = {
+    {82, 273}, {81, 274}, {79, 275}, {80, 276},                  // up, down, right, left
+    {73, 277}, {74, 278}, {77, 279}, {75, 280}, {78, 281},       // insert, home, end, page up/down
+    {58, 282}, {59, 283}, {60, 284}, {61, 285}, {62, 286}, {63, 287},   // F1-F6
+    {64, 288}, {65, 289}, {66, 290}, {67, 291}, {68, 292}, {69, 293},   // F7-F12
+    {104, 294}, {105, 295}, {106, 296},                           // F13-F15
+    {83, 300}, {57, 301},                                         // num lock, caps lock
+    {229, 303}, {225, 304}, {228, 305}, {224, 306},               // right/left shift, right/left ctrl
+    {230, 307}, {226, 308}, {231, 309}, {227, 311},               // right/left alt, right meta, left super
+    {101, 319},                                                   // menu
+    {98, 256}, {89, 257}, {90, 258}, {91, 259}, {92, 260}, {93, 261},   // keypad 0-5
+    {94, 262}, {95, 263}, {96, 264}, {97, 265},                         // keypad 6-9
+    {99, 266}, {84, 267}, {85, 268}, {86, 269}, {87, 270},        // keypad . / * - +
+};
+
+int web_keysym(int sym)
+{
+    if (sym < WEB_SCANKEY) return sym;
+    for (const webkey &k : web_keys)
+        if (k.scan == sym - WEB_SCANKEY) return k.sym;
+    return 0;   // a key SDL 1.2 has no symbol for
+}
+
+// The browser's layer fills the character of a key without one with its
+// code; SDL 1.2 gives 0 there.
+int web_keychar(int sym, int unicode)
+{
+    return sym >= WEB_SCANKEY ? 0 : unicode;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Screen
+//-----------------------------------------------------------------------------
+
+// The browser's SDL gives an 8-bit surface only with SDL_HWPALETTE; without
+// it the surface holds 32-bit pixels. Locking then need not read the canvas
+// back (every frame rewrites all of it) nor make it opaque (every palette
+// colour is).
+unsigned web_videoflags()
+{
+    EM_ASM({
+        SDL.defaults.discardOnLock = true;
+        SDL.defaults.opaqueFrontBuffer = false;
+    });
+    return SDL_HWPALETTE;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frames
+//-----------------------------------------------------------------------------
+
+// The page may watch the frame loop. Module.ruxsleep(true) is called when
+// the program starts to wait and Module.ruxsleep(false) when it runs again.
+// At the end of every wait Module.ruxframes counts one more wait,
+// Module.ruxperiods adds the frame periods it let pass, and
+// Module.ruxframe(waits), when present, is called: the program has taken in
+// every event that arrived before, and the canvas shows the frame drawn
+// after the previous wait.
+static bool web_yielded = false;   // the page had control since the last wait ended
+
+void web_sleep(uint32_t ms)
+{
+    EM_ASM({ if (Module['ruxsleep']) Module['ruxsleep'](true); });
+    emscripten_sleep(ms);
+    EM_ASM({ if (Module['ruxsleep']) Module['ruxsleep'](false); });
+    web_yielded = true;
+}
+
+// A wait that found its frame already due has not let the page draw or
+// deliver events: it yields once before the program goes on. Events that
+// arrive in that yield belong to the next wait, so the count goes first.
+void web_endframe(int frames)
+{
+    EM_ASM({
+        Module['ruxframes'] = (Module['ruxframes'] || 0) + 1;
+        Module['ruxperiods'] = (Module['ruxperiods'] || 0) + $0;
+        if (Module['ruxframe']) Module['ruxframe'](Module['ruxframes']);
+    }, frames);
+    if (!web_yielded) web_sleep(0);
+    web_yielded = false;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Storage
+//-----------------------------------------------------------------------------
+
+// Copies the in-memory file system to the browser's storage and returns when
+// that is done, so that a saved file survives the page being closed at once.
+// The page provides Module.ruxsync(done); without it nothing is kept.
+void web_syncfiles()
+{
+    int pending = EM_ASM_INT({
+        if (!Module['ruxsync']) return 0;
+        Module['ruxsyncing'] = true;
+        Module['ruxsync'](function() { Module['ruxsyncing'] = false; });
+        return 1;
+    });
+    if (!pending) return;
+    // Storage answers within a few frames; waiting yields to the browser.
+    // Should it never answer, the editor goes on after half a minute with
+    // the files only in memory.
+    for (int waited = 0; waited < 30000; waited += 5) {
+        if (!EM_ASM_INT({ return Module['ruxsyncing'] ? 1 : 0; })) return;
+        emscripten_sleep(5);
+    }
+}
+
+#endif

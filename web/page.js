@@ -1,0 +1,263 @@
+// The levelsmith page: starts the editor on the canvas, keeps its files in
+// the browser's storage (IndexedDB) and moves files in and out.
+//
+// The editor works in /levels, which is stored in IndexedDB. On the first
+// visit the demo level and names.txt are copied there; after that the
+// stored files win. The editor asks for a copy to storage after every save
+// (Module.ruxsync); uploads are copied at once.
+'use strict';
+
+(function () {
+    const LEVELDIR = '/levels';
+    const LEVELEXT = ['.lvz', '.lva', '.lvd', '.chr', '.chi', '.blk', '.chc', '.map'];
+    const SAMPLEFILES = ['names.txt'].concat(LEVELEXT.map(e => 'demo' + e));
+    const MAXUPLOAD = 1 << 20;      // far more than any level file
+    const MAXNAME = 79;             // what the editor's name field holds
+
+    const $ = id => document.getElementById(id);
+    const canvas = $('screen'), stage = $('stage'), levels = $('levels');
+    const say = text => { $('status').textContent = text; };
+
+    // -------------------------------------------------------------------------
+    // Storage
+    // -------------------------------------------------------------------------
+    // The demo files are fetched while the program itself loads.
+    const samples = Promise.all(SAMPLEFILES.map(name =>
+        fetch('sample/' + name).then(r => {
+            if (!r.ok) throw new Error('sample/' + name + ': ' + r.status);
+            return r.arrayBuffer();
+        }).then(b => [name, new Uint8Array(b)])));
+    samples.catch(() => {});   // reported where they are used
+
+    const fs = () => Module.FS;
+    const exists = path => fs().analyzePath(path).exists;
+
+    // Copies to storage run one after the other, never overlapping.
+    let storing = Promise.resolve();
+    function store() {
+        storing = storing.then(() => new Promise(done => fs().syncfs(false, err => done(err || null))));
+        return storing;
+    }
+
+    let storagewarning = '';
+
+    function startstorage() {
+        const FS = fs();
+        FS.mkdir(LEVELDIR);
+        FS.mount(FS.filesystems.IDBFS, {}, LEVELDIR);
+        Module.addRunDependency('levels');
+        FS.syncfs(true, async err => {
+            if (err) {
+                storagewarning = 'This browser does not let the page keep files: saves last until the page is closed.';
+                say(storagewarning);
+            }
+            try {
+                let added = 0;
+                for (const [name, bytes] of await samples) {
+                    if (exists(LEVELDIR + '/' + name)) continue;
+                    FS.writeFile(LEVELDIR + '/' + name, bytes);
+                    added++;
+                }
+                if (added && !err) await store();
+            } catch (e) {
+                storagewarning = 'The demo level could not be fetched (' + e.message + ').';
+                say(storagewarning);
+            }
+            FS.chdir(LEVELDIR);
+            listlevels();
+            Module.removeRunDependency('levels');
+        });
+    }
+
+    // The editor has saved: keep the files, show the level in the list.
+    function saved(done) {
+        store().then(err => {
+            say(err ? 'Storing the saved files in the browser failed: ' + err
+                    : 'Saved; the files stay in this browser.');
+            listlevels(true);
+            done();
+        });
+    }
+
+    // Base names of the levels in storage; newest picks the latest saved one.
+    function listlevels(newest) {
+        const bases = new Map();
+        for (const name of fs().readdir(LEVELDIR)) {
+            const ext = name.slice(-4).toLowerCase();
+            if (name.length <= 4 || !LEVELEXT.includes(ext)) continue;
+            const time = fs().stat(LEVELDIR + '/' + name).mtime.getTime();
+            const base = name.slice(0, -4);
+            bases.set(base, Math.max(bases.get(base) || 0, time));
+        }
+        let pick = levels.value;
+        if (newest || !bases.has(pick)) {
+            let best = -1;
+            for (const [base, time] of bases) if (time > best) { best = time; pick = base; }
+        }
+        levels.replaceChildren(...[...bases.keys()].sort().map(base => new Option(base, base, false, base === pick)));
+    }
+
+    // -------------------------------------------------------------------------
+    // Upload and download
+    // -------------------------------------------------------------------------
+    function safename(name) {
+        return name.length >= 1 && name.length <= MAXNAME && name !== '.' && name !== '..' &&
+            /^[\x20-\x7e]+$/.test(name) && !/[\/\\]/.test(name);
+    }
+
+    async function upload(files) {
+        const taken = [], refused = [];
+        for (const file of files) {
+            if (!safename(file.name) || file.size > MAXUPLOAD) {
+                refused.push(file.name);
+                continue;
+            }
+            fs().writeFile(LEVELDIR + '/' + file.name, new Uint8Array(await file.arrayBuffer()));
+            taken.push(file.name);
+        }
+        const err = taken.length ? await store() : null;
+        listlevels();
+        let text = taken.length ? 'Stored ' + taken.join(', ') + '.' : '';
+        if (err) text += ' Storing them in the browser failed: ' + err + '.';
+        if (taken.includes('names.txt')) text += ' The editor reads names.txt when it starts: reload the page.';
+        else if (taken.length) text += ' Load them in the editor (F9 loads a whole level).';
+        if (refused.length) text += ' Refused (name or size): ' + refused.join(', ') + '.';
+        say(text.trim());
+    }
+
+    const crctable = (() => {
+        const t = new Uint32Array(256);
+        for (let n = 0; n < 256; n++) {
+            let c = n;
+            for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+            t[n] = c >>> 0;
+        }
+        return t;
+    })();
+    function crc32(bytes) {
+        let c = 0xffffffff;
+        for (const b of bytes) c = crctable[(c ^ b) & 255] ^ (c >>> 8);
+        return (c ^ 0xffffffff) >>> 0;
+    }
+
+    // A zip archive of stored (uncompressed) files: [{name, bytes}].
+    function makezip(files) {
+        const enc = new TextEncoder(), parts = [], central = [];
+        const now = new Date();
+        const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+        const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+        let offset = 0;
+        for (const f of files) {
+            const name = enc.encode(f.name), crc = crc32(f.bytes), size = f.bytes.length;
+            const local = new DataView(new ArrayBuffer(30));
+            local.setUint32(0, 0x04034b50, true);
+            local.setUint16(4, 10, true);           // version needed: 1.0
+            local.setUint16(10, time, true);
+            local.setUint16(12, date, true);
+            local.setUint32(14, crc, true);
+            local.setUint32(18, size, true);
+            local.setUint32(22, size, true);
+            local.setUint16(26, name.length, true);
+            const dir = new DataView(new ArrayBuffer(46));
+            dir.setUint32(0, 0x02014b50, true);
+            dir.setUint16(4, 10, true);
+            dir.setUint16(6, 10, true);
+            dir.setUint16(12, time, true);
+            dir.setUint16(14, date, true);
+            dir.setUint32(16, crc, true);
+            dir.setUint32(20, size, true);
+            dir.setUint32(24, size, true);
+            dir.setUint16(28, name.length, true);
+            dir.setUint32(42, offset, true);
+            parts.push(local, name, f.bytes);
+            central.push(dir, name);
+            offset += 30 + name.length + size;
+        }
+        const dirsize = central.reduce((n, p) => n + p.byteLength, 0);
+        const end = new DataView(new ArrayBuffer(22));
+        end.setUint32(0, 0x06054b50, true);
+        end.setUint16(8, files.length, true);
+        end.setUint16(10, files.length, true);
+        end.setUint32(12, dirsize, true);
+        end.setUint32(16, offset, true);
+        return new Blob([...parts, ...central, end], {type: 'application/zip'});
+    }
+
+    function download() {
+        const base = levels.value;
+        if (!base) {
+            say('No level saved yet: save one with F10 first.');
+            return;
+        }
+        const files = LEVELEXT.filter(e => exists(LEVELDIR + '/' + base + e))
+            .map(e => ({name: base + e, bytes: fs().readFile(LEVELDIR + '/' + base + e)}));
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(makezip(files));
+        link.download = base + '.zip';
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        say(files.length === 8 ? 'Downloading ' + base + '.zip.'
+                               : 'Downloading ' + base + '.zip with the ' + files.length + ' of its eight files that exist.');
+    }
+
+    // -------------------------------------------------------------------------
+    // Keyboard, mouse and page controls
+    // -------------------------------------------------------------------------
+    // Every key goes to the editor and none to the browser (Tab, F1-F10,
+    // cursor keys, space), except F11 and F12, which the editor does not use.
+    // Held back this way the browser sends no keypress, so the character is
+    // taken from the key itself.
+    const browserkeys = ['F11', 'F12'];
+    canvas.addEventListener('keydown', e => {
+        let code = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
+        if (e.ctrlKey && /^[a-z]$/i.test(e.key)) code &= 31;
+        e.keypressCharCode = code;
+        if (!browserkeys.includes(e.key)) e.preventDefault();
+    });
+    canvas.addEventListener('keyup', e => { if (!browserkeys.includes(e.key)) e.preventDefault(); });
+    canvas.addEventListener('contextmenu', e => e.preventDefault());
+    canvas.addEventListener('mousedown', () => canvas.focus());
+
+    const zoom = $('zoom');
+    zoom.addEventListener('change', () => {
+        stage.className = 'zoom' + zoom.value;
+        canvas.focus();
+    });
+    $('fullscreen').addEventListener('click', () => {
+        (stage.requestFullscreen ? stage.requestFullscreen() : Promise.reject(new Error('not offered')))
+            .then(() => {
+                canvas.focus();
+                // Where the browser allows it, Escape stays the editor's in
+                // full screen (holding it leaves full screen).
+                if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
+            }, e => say('Full screen is not available here (' + e.message + ').'));
+    });
+    $('upload').addEventListener('change', e => {
+        upload([...e.target.files]).finally(() => { e.target.value = ''; canvas.focus(); });
+    });
+    $('download').addEventListener('click', download);
+    $('restart').addEventListener('click', () => location.reload());
+    window.addEventListener('error', e => say('The editor stopped: ' + e.message));
+
+    // -------------------------------------------------------------------------
+    // The program
+    // -------------------------------------------------------------------------
+    window.Module = Object.assign(window.Module || {}, {
+        canvas,
+        keyboardListeningElement: canvas,
+        preRun: [startstorage],
+        ruxsync: saved,
+        onRuntimeInitialized() {
+            say(storagewarning || 'Ready. F9 and the name demo load the demo level.');
+            canvas.focus();
+        },
+        onExit() {
+            say('The editor has ended. Your saved files stay in this browser.');
+            $('restart').hidden = false;
+        },
+        print: text => console.log(text),
+        printErr: text => console.warn(text),
+    });
+})();

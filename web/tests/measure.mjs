@@ -1,0 +1,112 @@
+// Measures the levelsmith web page in headless Chromium (a measurement, not
+// a test): bytes downloaded, time from navigation to the editor's first
+// frame, frames a second and how busy the page's main thread is while the
+// editor sits idle, and again while the pointer moves all the time.
+//
+// usage: node measure.mjs <page dir> [seconds of each phase, default 10]
+import {address, browser, serve} from './harness.mjs';
+
+const [pagedir, secondsarg] = process.argv.slice(2);
+if (!pagedir) {
+    console.error('usage: node measure.mjs <page dir> [seconds]');
+    process.exit(2);
+}
+const seconds = +(secondsarg || 10);
+
+// Runs in the page before anything else: times the first frame and the
+// editor's own work (from waking up to waiting again) from the frame hooks.
+function watchframes() {
+    const w = window.watch = {awake: 0, since: 0, first: 0};
+    window.Module = {
+        ruxsleep(waiting) {
+            const now = performance.now();
+            if (waiting) {
+                if (w.since) w.awake += now - w.since;
+            } else {
+                w.since = now;
+            }
+        },
+        // The first wait has ended: the editor draws its first frame now
+        // (well under a millisecond).
+        ruxframe(waits) {
+            if (waits === 1) w.first = performance.now();
+        },
+    };
+}
+
+// Frames drawn, frame periods passed, the editor's awake time, the clock.
+const sample = page => page.evaluate(() => ({frames: Module.ruxframes, periods: Module.ruxperiods,
+                                            awake: window.watch.awake, t: performance.now()}));
+
+const server = await serve(pagedir);
+const b = await browser();
+try {
+    const page = await b.newPage();
+    let bytes = 0;
+    const files = [];
+    page.on('response', async r => {
+        try {
+            const n = (await r.buffer()).length;
+            bytes += n;
+            files.push(new URL(r.url()).pathname + ' ' + n);
+        } catch { /* a response without a body */ }
+    });
+    await page.evaluateOnNewDocument(watchframes);
+    await page.goto(address(server), {waitUntil: 'load'});
+    await page.waitForFunction(() => window.watch.first > 0, {timeout: 30000});
+    const first = await page.evaluate(() => window.watch.first);
+
+    // Let loading settle, then watch the idle editor.
+    await new Promise(r => setTimeout(r, 1000));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const metric = async () => {
+        const m = (await cdp.send('Performance.getMetrics')).metrics;
+        return Object.fromEntries(m.map(e => [e.name, e.value]));
+    };
+    const before = await metric();
+    const start = await sample(page);
+    await new Promise(r => setTimeout(r, seconds * 1000));
+    const after = await metric();
+    const end = await sample(page);
+
+    // The same with the pointer moving over the screen all the time, so
+    // that every frame is drawn anew and sent to the canvas.
+    await page.evaluate(() => {
+        const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+        let a = 0;
+        window.mover = setInterval(() => {
+            a += 0.05;
+            const x = r.left + r.width * (0.5 + 0.4 * Math.cos(a)), y = r.top + r.height * (0.5 + 0.4 * Math.sin(a));
+            c.dispatchEvent(new MouseEvent('mousemove', {clientX: x, clientY: y, bubbles: true}));
+        }, 5);
+    });
+    const mbefore = await metric();
+    const mstart = await sample(page);
+    await new Promise(r => setTimeout(r, seconds * 1000));
+    const mafter = await metric();
+    const mend = await sample(page);
+    await page.evaluate(() => clearInterval(window.mover));
+    const mwall = (mend.t - mstart.t) / 1000;
+
+    const wall = (end.t - start.t) / 1000;
+    const busy = (after.TaskDuration - before.TaskDuration) / wall;
+    const script = (after.ScriptDuration - before.ScriptDuration) / wall;
+    const editor = (end.awake - start.awake) / 1000 / wall;
+    const mbusy = (mafter.TaskDuration - mbefore.TaskDuration) / mwall;
+    const meditor = (mend.awake - mstart.awake) / 1000 / mwall;
+    const rate = (a, b, w) => ((b - a) / w).toFixed(1);
+    const pct = v => (v * 100).toFixed(1) + '%';
+    console.log('downloaded:    ' + bytes + ' bytes (' + (bytes / 1048576).toFixed(2) + ' MB) in ' + files.length + ' files');
+    for (const f of files.sort()) console.log('    ' + f);
+    console.log('first frame:   ' + first.toFixed(0) + ' ms after navigation');
+    console.log('idle, ' + wall.toFixed(1) + ' s:   frame clock ' + rate(start.periods, end.periods, wall) + ' frames a second, ' +
+                rate(start.frames, end.frames, wall) + ' frames drawn a second; main thread busy ' + pct(busy) +
+                ' (all tasks), ' + pct(script) + ' (script), ' + pct(editor) + ' (the editor awake)');
+    console.log('pointer moving, ' + mwall.toFixed(1) + ' s: frame clock ' + rate(mstart.periods, mend.periods, mwall) +
+                ' frames a second, ' + rate(mstart.frames, mend.frames, mwall) + ' frames drawn a second; main thread busy ' +
+                pct(mbusy) + ' (all tasks), ' + pct(meditor) + ' (the editor awake)');
+} finally {
+    await b.close();
+    server.close();
+}
