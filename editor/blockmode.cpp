@@ -113,6 +113,8 @@ void drawblockframe()
         if (blinkcounter <= 15)
             gfx_drawsprite(sheet.x + (charnum % 32) * 8, sheet.y + (charnum / 32) * 8, SPR_FRAME);
     }
+    drawlevelstatus();
+    drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
 }
@@ -234,8 +236,11 @@ void blockmode()
     for (;;) {
         frameinput(1);
         if (keyascii == KEY_ESCAPE) {
-            editmode = 0;
-            return;
+            if (askquit()) {
+                editmode = 0;
+                return;
+            }
+            keycode = keyascii = 0;
         }
         if (keyascii == KEY_RETURN) {
             optimizechars();

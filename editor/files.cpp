@@ -9,7 +9,10 @@
 #include "rux.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +22,52 @@
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------
-// File helpers
+// Reasons
+// ---------------------------------------------------------------------------
+// The file name as the message line shows it: without its folder.
+static std::string shownname(const std::string &name)
+{
+    size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+static std::string reason(int error)
+{
+    switch (error) {
+    case EACCES: case EPERM: return "PERMISSION DENIED";
+    case EROFS: return "READ-ONLY DISK";
+    case ENOENT: return "NO SUCH FILE OR FOLDER";
+    case ENOTDIR: return "NO SUCH FOLDER";
+    case ENOSPC: return "DISK FULL";
+    case EDQUOT: return "DISK QUOTA FULL";
+    case EFBIG: return "FILE TOO LARGE";
+    case EISDIR: return "IS A FOLDER";
+    case ENAMETOOLONG: return "NAME TOO LONG";
+    case EIO: return "DISK ERROR";
+    default: break;
+    }
+    std::string text = std::strerror(error);
+    for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Why a file of this kind cannot be a level file; empty for a regular file.
+static std::string kindreason(mode_t mode)
+{
+    if (S_ISREG(mode)) return "";
+    if (S_ISDIR(mode)) return "IS A FOLDER";
+    if (S_ISFIFO(mode)) return "IS A PIPE";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "IS A DEVICE";
+    return "NOT A FILE";
+}
+
+static void failmessage(const char *verb, const std::string &name, const std::string &why)
+{
+    showmessage((std::string(verb) + " " + shownname(name) + ": " + why).c_str(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
 // ---------------------------------------------------------------------------
 // A file handle that closes itself.
 struct openedfile {
@@ -27,22 +75,27 @@ struct openedfile {
     ~openedfile() { if (fd >= 0) ::close(fd); }
 };
 
-// Opens a regular file for reading; other kinds (directories, pipes) count
-// as not openable so that a load can never block or fail half-way.
-static bool openread(openedfile &f, const char *name)
+enum readresult { readok, readmissing, readfailed };
+
+// Opens a regular file for reading. Other kinds (folders, pipes, devices)
+// are refused at once, so that a load can never block. why tells the reason.
+static readresult openread(openedfile &f, const char *name, std::string &why)
 {
     f.fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (f.fd < 0) return false;
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(f.fd);
-        f.fd = -1;
-        return false;
+    if (f.fd < 0) {
+        why = errno == ENOENT ? "NO SUCH FILE" : reason(errno);
+        return errno == ENOENT ? readmissing : readfailed;
     }
-    return true;
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0) {
+        why = reason(errno);
+        return readfailed;
+    }
+    why = kindreason(st.st_mode);
+    return why.empty() ? readok : readfailed;
 }
 
-// Reads up to count bytes; returns how many arrived (0 at the end).
+// Reads up to count bytes; returns how many arrived, -1 on a read error.
 static int readupto(openedfile &f, void *buffer, int count)
 {
     unsigned char *p = static_cast<unsigned char *>(buffer);
@@ -50,37 +103,147 @@ static int readupto(openedfile &f, void *buffer, int count)
     while (got < count) {
         ssize_t n = ::read(f.fd, p + got, count - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return -1;
+        if (n == 0) break;
         got += static_cast<int>(n);
     }
     return got;
 }
 
-// Reads the first bytes of a file, at most limit; false when it cannot be
-// opened.
-static bool readstart(const char *name, int limit, std::vector<unsigned char> &bytes)
+// Reads the first bytes of a file, at most limit.
+static readresult readstart(const char *name, int limit, std::vector<unsigned char> &bytes, std::string &why)
 {
     openedfile f;
-    if (!openread(f, name)) return false;
+    readresult r = openread(f, name, why);
+    if (r != readok) return r;
     bytes.resize(static_cast<size_t>(limit));
-    bytes.resize(static_cast<size_t>(readupto(f, bytes.data(), limit)));
+    int got = readupto(f, bytes.data(), limit);
+    if (got < 0) {
+        why = reason(errno);
+        return readfailed;
+    }
+    bytes.resize(static_cast<size_t>(got));
+    return readok;
+}
+
+// ---------------------------------------------------------------------------
+// Safe writing
+// ---------------------------------------------------------------------------
+// A file is written to a temporary file in its own folder, flushed to disk
+// and only then renamed over the old one, so that a failure at any point
+// leaves the old file exactly as it was.
+struct pendingfile {
+    std::string name;   // the file to replace (the target of a symbolic link)
+    std::string temp;   // the complete new contents, not yet renamed
+};
+
+static std::string folderof(const std::string &name)
+{
+    size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// Writes the bytes into a new temporary file beside name; false with the
+// reason in why (nothing is left behind then).
+static bool writetemp(const std::string &name, const std::vector<unsigned char> &bytes, pendingfile &out,
+                      std::string &why)
+{
+    // A file larger than the process may write must fail as a write, not
+    // end the editor.
+    static bool sizesignalignored = false;
+    if (!sizesignalignored) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        sizesignalignored = true;
+    }
+    out.name = name;
+    struct stat st;
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *target = ::realpath(name.c_str(), nullptr);
+        if (target) {
+            out.name = target;
+            std::free(target);
+        }
+    }
+    if (::stat(out.name.c_str(), &st) == 0) {
+        why = kindreason(st.st_mode);
+        if (!why.empty()) return false;
+    }
+    std::string pattern = folderof(out.name) + "/." + shownname(out.name) + ".XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back(0);
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? "NO SUCH FOLDER" : reason(errno);
+        return false;
+    }
+    out.temp = temp.data();
+    int error = 0;
+    if (::fchmod(fd, 0600) != 0) error = errno;
+    size_t done = 0;
+    while (!error && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        else if (n == 0) error = EIO;
+        else done += static_cast<size_t>(n);
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (error) {
+        ::unlink(out.temp.c_str());
+        out.temp.clear();
+        why = reason(error);
+        return false;
+    }
     return true;
 }
 
-// Creates (mode 0600) or truncates the file and writes the bytes in one go;
-// the whole contents are formed before the old file is touched.
+static void droptemps(std::vector<pendingfile> &files)
+{
+    for (pendingfile &f : files)
+        if (!f.temp.empty()) ::unlink(f.temp.c_str());
+    files.clear();
+}
+
+// Renames every temporary file over its target, then flushes the folders.
+static bool committemps(std::vector<pendingfile> &files, std::string &failed, std::string &why)
+{
+    for (size_t i = 0; i < files.size(); i++) {
+        if (::rename(files[i].temp.c_str(), files[i].name.c_str()) != 0) {
+            failed = files[i].name;
+            why = reason(errno);
+            for (size_t j = i; j < files.size(); j++) ::unlink(files[j].temp.c_str());
+            files.clear();
+            return false;
+        }
+        files[i].temp.clear();
+    }
+    for (const pendingfile &f : files) {
+        int dir = ::open(folderof(f.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    files.clear();
+    return true;
+}
+
+// One file, written safely; the message line tells the result.
 static int writefile(const char *name, const std::vector<unsigned char> &bytes)
 {
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+    if (!*name) {
+        showmessage("NO FILE NAME GIVEN", 0);
+        return 0;
     }
-    ::close(fd);
+    std::vector<pendingfile> files(1);
+    std::string why, failed = name;
+    if (!writetemp(name, bytes, files[0], why) || !committemps(files, failed, why)) {
+        failmessage("CAN'T WRITE", failed, why);
+        return 0;
+    }
+    showmessage(("SAVED " + shownname(name)).c_str(), MESSAGEFRAMES);
     return 1;
 }
 
@@ -99,21 +262,40 @@ static const fileid loadorder[levelfile::numfiles] = {
     levelfile::actorfile, levelfile::zonefile, levelfile::doorfile, levelfile::charfile,
     levelfile::infofile, levelfile::blockfile, levelfile::colourfile, levelfile::mapfile};
 
-static bool readlevelfile(const char *name, fileid file)
+static int readsinglefile(const char *name, fileid file)
 {
     std::vector<unsigned char> bytes;
-    if (!readstart(name, levelfile::files[file].readlimit, bytes)) return false;
+    std::string why;
+    if (readstart(name, levelfile::files[file].readlimit, bytes, why) != readok) {
+        failmessage("CAN'T READ", name, why);
+        return 0;
+    }
     levelfile::readbytes(editorarrays(), file, bytes.data(), bytes.size());
-    return true;
+    showmessage(("LOADED " + shownname(name)).c_str(), MESSAGEFRAMES);
+    return 1;
 }
 
-void savelevel(const char *base)
+int savelevel(const char *base)
 {
     countblocks();  // the count must cover every non-empty block
+    // All eight files are complete on disk before any old one is replaced.
+    std::vector<pendingfile> files(levelfile::numfiles);
+    std::string why, failed;
     for (int f = 0; f < levelfile::numfiles; f++) {
         std::string name = std::string(base) + levelfile::files[f].extension;
-        writefile(name.c_str(), levelfile::writebytes(editorarrays(), static_cast<fileid>(f)));
+        if (!writetemp(name, levelfile::writebytes(editorarrays(), static_cast<fileid>(f)), files[f], why)) {
+            files.resize(static_cast<size_t>(f));
+            droptemps(files);
+            failmessage("CAN'T WRITE", name, why);
+            return 0;
+        }
     }
+    if (!committemps(files, failed, why)) {
+        failmessage("CAN'T WRITE", failed, why);
+        return 0;
+    }
+    showmessage(("SAVED " + shownname(base) + " (8 FILES)").c_str(), MESSAGEFRAMES);
+    return 1;
 }
 
 void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles])
@@ -130,16 +312,33 @@ void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::num
     }
 }
 
-void loadlevel(const char *base)
+int loadlevel(const char *base)
 {
+    // Every file is read before the level changes: a file that is there but
+    // cannot be read stops the load with nothing changed.
     std::vector<unsigned char> bytes[levelfile::numfiles];
     const std::vector<unsigned char> *found[levelfile::numfiles];
+    int foundcount = 0;
     for (int f = 0; f < levelfile::numfiles; f++) {
-        std::string name = std::string(base) + levelfile::files[f].extension;
-        found[f] = readstart(name.c_str(), levelfile::files[f].readlimit, bytes[f]) ? &bytes[f] : nullptr;
+        std::string name = std::string(base) + levelfile::files[f].extension, why;
+        readresult r = readstart(name.c_str(), levelfile::files[f].readlimit, bytes[f], why);
+        if (r == readfailed) {
+            failmessage("CAN'T READ", name, why);
+            return 0;
+        }
+        found[f] = r == readok ? &bytes[f] : nullptr;
+        foundcount += r == readok;
+    }
+    if (!foundcount) {
+        showmessage(("NO LEVEL FILES NAMED " + shownname(base)).c_str(), 0);
+        return 0;
     }
     loadlevelbytes(found);
     renderall();
+    std::string text = "LOADED " + shownname(base);
+    if (foundcount < levelfile::numfiles) text += " (" + std::to_string(foundcount) + " OF 8 FILES)";
+    showmessage(text.c_str(), MESSAGEFRAMES);
+    return 1;
 }
 
 int savemapfile(const char *name)
@@ -149,7 +348,7 @@ int savemapfile(const char *name)
 
 int loadmapfile(const char *name)
 {
-    if (!readlevelfile(name, levelfile::mapfile)) return 0;
+    if (!readsinglefile(name, levelfile::mapfile)) return 0;
     renderall();
     return 1;
 }
@@ -163,9 +362,14 @@ int saveblockfile(const char *name)
 int loadblockfile(const char *name)
 {
     std::vector<unsigned char> bytes;
-    if (!readstart(name, levelfile::files[levelfile::blockfile].readlimit, bytes)) return 0;
+    std::string why;
+    if (readstart(name, levelfile::files[levelfile::blockfile].readlimit, bytes, why) != readok) {
+        failmessage("CAN'T READ", name, why);
+        return 0;
+    }
     levelfile::readblocks(editorarrays(), bytes.data(), bytes.size());
     renderall();
+    showmessage(("LOADED " + shownname(name)).c_str(), MESSAGEFRAMES);
     return 1;
 }
 
@@ -189,9 +393,14 @@ int loadcharfile(const char *name, int at)
 {
     at = clampchar(at);
     std::vector<unsigned char> bytes;
-    if (!readstart(name, (NUMCHARS - at) * 8, bytes)) return 0;
+    std::string why;
+    if (readstart(name, (NUMCHARS - at) * 8, bytes, why) != readok) {
+        failmessage("CAN'T READ", name, why);
+        return 0;
+    }
     placechars(bytes.data(), bytes.size(), at);
     renderall();
+    showmessage(("LOADED " + shownname(name)).c_str(), MESSAGEFRAMES);
     return 1;
 }
 
@@ -207,30 +416,50 @@ static int askname(const char *caption, char *name)
     return textprompt(1, captions, buffers, limits);
 }
 
-// The base name of the whole-level commands, offered from levelname and
-// remembered only when confirmed.
+// The base name of the whole-level commands, offered from levelname.
 static int asklevelname(const char *caption, char *name)
 {
     std::memcpy(name, levelname, TEXTBYTES);
     name[TEXTBYTES - 1] = 0;
-    if (!askname(caption, name)) return 0;
+    return askname(caption, name);
+}
+
+// Remembered once the command has worked.
+static void rememberlevelname(const char *name)
+{
     std::memcpy(levelname, name, TEXTBYTES);
-    return 1;
+    levelname[TEXTBYTES - 1] = 0;
+}
+
+// A load is one undo step of its own, named after what was loaded.
+static void beginload() { undocommit(); }
+
+static void endload(const char *what)
+{
+    undolabel(what);
+    undocommit();
 }
 
 void saveall()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (asklevelname("SAVE ALL LEVELDATA:", name)) {
-        savelevel(name);
-        io_syncfiles();
-    }
+    if (!asklevelname("SAVE ALL LEVELDATA:", name)) return;
+    int saved = savelevel(name);
+    io_syncfiles();
+    if (!saved) return;
+    rememberlevelname(name);
+    marksaved();
 }
 
 void loadall()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (asklevelname("LOAD ALL LEVELDATA:", name)) loadlevel(name);
+    if (!asklevelname("LOAD ALL LEVELDATA:", name)) return;
+    beginload();
+    if (!loadlevel(name)) return;
+    endload("LOAD LEVEL");
+    rememberlevelname(name);
+    marksaved();
 }
 
 void savemap()
@@ -245,7 +474,10 @@ void savemap()
 void loadmap()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("LOAD MAPFILE:", name)) loadmapfile(name);
+    if (!askname("LOAD MAPFILE:", name)) return;
+    beginload();
+    loadmapfile(name);
+    endload("LOAD MAP");
 }
 
 void saveblocks()
@@ -260,7 +492,10 @@ void saveblocks()
 void loadblocks()
 {
     char name[NAMEFIELDBYTES] = "";
-    if (askname("LOAD BLOCKFILE:", name)) loadblockfile(name);
+    if (!askname("LOAD BLOCKFILE:", name)) return;
+    beginload();
+    loadblockfile(name);
+    endload("LOAD BLOCKS");
 }
 
 void savechars()
@@ -281,6 +516,8 @@ void loadchars()
     const char *captions[2] = {"LOAD CHARFILE:", "LOAD AT CHARNUM:"};
     char *const buffers[2] = {name, at};
     const int limits[2] = {NAMEFIELDBYTES, NUMBERFIELDBYTES};
-    if (textprompt(2, captions, buffers, limits))
-        loadcharfile(name, readnumber(at));
+    if (!textprompt(2, captions, buffers, limits)) return;
+    beginload();
+    loadcharfile(name, readnumber(at));
+    endload("LOAD CHARS");
 }

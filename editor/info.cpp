@@ -8,11 +8,25 @@
 // ---------------------------------------------------------------------------
 // Map view
 // ---------------------------------------------------------------------------
+// A view cell beyond the map's edge: the screen background crossed by grey
+// diagonals, unlike any block.
+static void drawoutsidecell(int x0, int y0)
+{
+    if (!gfx_vbuffer) return;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            gfx_vbuffer[(y0 + y) * gfx_virtualxsize + x0 + x] = ((x + y) & 7) ? BGCOLOR : OUTSIDECOLOR;
+}
+
 static void drawmapview()
 {
     for (int row = 0; row < VIEWBLOCKSY; row++)
-        for (int col = 0; col < VIEWBLOCKSX; col++)
-            drawblockimage(32 * col, 32 * row, mapblock(scrollx + col, scrolly + row));
+        for (int col = 0; col < VIEWBLOCKSX; col++) {
+            if (scrollx + col >= mapsizex || scrolly + row >= mapsizey)
+                drawoutsidecell(32 * col, 32 * row);
+            else
+                drawblockimage(32 * col, 32 * row, mapblock(scrollx + col, scrolly + row));
+        }
 }
 
 static void printline(int x, int y) { printtext(textbuffer, x, y, 0); }
@@ -84,16 +98,34 @@ static void drawzoneinfo()
 // ---------------------------------------------------------------------------
 // Mode 3
 // ---------------------------------------------------------------------------
+// Panel columns of the actor lines: a text ends before the next column.
+enum { COLUMN_DIRECTION = 64, COLUMN_MIDFIELD = 112, COLUMN_LOWFIELD = 160, COLUMN_COUNTERS = 240 };
+
+// Prints as much of the text as fits between x and the column at right.
+static void printcut(const char *text, int x, int y, int right)
+{
+    char cut[TEXTBYTES];
+    int n = 0, width = 0;
+    for (; text[n] && n < TEXTBYTES - 1; n++) {
+        const char one[2] = {text[n], 0};
+        width += textwidth(one);
+        if (x + width > right) break;
+        cut[n] = text[n];
+    }
+    cut[n] = 0;
+    printtext(cut, x, y, 0);
+}
+
 static void drawselectedactor()
 {
     int s = selactor;
     if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) {
-        printtext(actornames[placetype], 0, 165, 0);
+        printcut(actornames[placetype], 0, 165, COLUMN_COUNTERS);
         return;
     }
     if (acttype[s] == 1) {
-        printtext(actornames[1], 0, 165, 0);
-        printtext(weaponnames[actweapon[s]], 0, 175, 0);
+        printcut(actornames[1], 0, 165, COLUMN_COUNTERS);
+        printcut(weaponnames[actweapon[s]], 0, 175, COLUMN_COUNTERS);
         if (actparam[s] == 0)
             formattext("PICKUP AMOUNT: DEFAULT");
         else
@@ -107,17 +139,17 @@ static void drawselectedactor()
         formattext("%s (%s)", actornames[acttype[s]], attrnames[attr]);
     else
         formattext("%s", actornames[acttype[s]]);
-    printline(0, 165);
+    printcut(textbuffer, 0, 165, COLUMN_COUNTERS);
     if (actparam[s] == 255)
         formattext("HP: DEF");
     else
         formattext("HP: %d", actparam[s]);
     printline(0, 175);
-    printtext(levelfile::facingleft(actflags[s]) ? "LEFT" : "RIGHT", 64, 175, 0);
-    printtext(midfieldnames[levelfile::midfield(actflags[s])], 112, 175, 0);
-    printtext(lowfieldnames[levelfile::lowfield(actflags[s])], 160, 175, 0);
+    printtext(levelfile::facingleft(actflags[s]) ? "LEFT" : "RIGHT", COLUMN_DIRECTION, 175, 0);
+    printcut(midfieldnames[levelfile::midfield(actflags[s])], COLUMN_MIDFIELD, 175, COLUMN_LOWFIELD);
+    printcut(lowfieldnames[levelfile::lowfield(actflags[s])], COLUMN_LOWFIELD, 175, COLUMN_COUNTERS);
     formattext("WEAP: %s", weaponnames[actweapon[s]]);
-    printline(0, 185);
+    printcut(textbuffer, 0, 185, COLUMN_COUNTERS);
 }
 
 static void drawactorinfo()
@@ -155,7 +187,10 @@ static void drawactorinfo()
     printline(240, 175);
     formattext("DOORS  %d", doors);
     printline(240, 185);
-    printtext(modename(3), 120, 185, 0);
+    // A selected actor's lines take the whole row; the mode's name shows
+    // when none is selected.
+    int s = selactor;
+    if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) printtext(modename(3), 120, 185, 0);
     drawselectedactor();
 }
 

@@ -94,6 +94,7 @@ int initlevel()
     resetdoors();
     resetzones();
     renderall();
+    undoreset();
     return 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "levelfile.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -35,7 +36,9 @@ enum {
     VIEWBLOCKSY = 5,
     TEXTBYTES = 80,             // levelname, textbuffer, name entries
     NAMEFIELDBYTES = 80,        // prompt field for a file name (79 characters)
-    NUMBERFIELDBYTES = 5        // prompt field for a number (4 characters)
+    NUMBERFIELDBYTES = 5,       // prompt field for a number (4 characters)
+    UNDODEPTH = 1000,           // steps kept; the oldest goes first
+    MESSAGEFRAMES = 140         // a brief message stays two seconds
 };
 
 // ---------------------------------------------------------------------------
@@ -98,6 +101,10 @@ extern unsigned char keyascii;
 extern int mousex, mousey, mousebuttons, prevmousebuttons;
 extern int mousewheel;              // wheel notches this frame, + down (towards the user)
 
+// Letter, digit or punctuation key pressed with Ctrl this frame (0 if none);
+// keycode and keyascii never carry a key pressed with Ctrl or Alt.
+extern int ctrlkey;
+
 extern char levelname[TEXTBYTES];   // base name of the whole-level commands
 extern char textbuffer[TEXTBYTES];  // line buffer of the information panels
 
@@ -157,8 +164,12 @@ int inputtext(char *buffer, int limit); // -1 Escape, 1 Return, 0 otherwise
 void pollinput();                   // mouse position, buttons and wheel
 int shiftheld();                    // 1 while a Shift key is held
 int ctrlheld();                     // 1 while a Ctrl key is held
+int altheld();                      // 1 while an Alt key is held
 // Frame start of the editing modes: win_waitframe(70) (its result advances
-// blinkcounter when blink is set), keycode, keyascii, pollinput.
+// blinkcounter when blink is set), keycode, keyascii, pollinput; then the
+// previous frame's change goes into the undo history, the message line
+// counts down, and Ctrl and Alt combinations are taken out of the keys
+// (Ctrl+Z undo, Ctrl+Y and Ctrl+Shift+Z redo).
 void frameinput(int blink);
 // After a mode has shown its frame: nothing on screen changes without input
 // until the blink turns (blink set) or at all (blink clear), so the engine may
@@ -184,9 +195,10 @@ void loadblocks();                  // "LOAD BLOCKFILE:"
 void savechars();                   // "SAVE CHARFILE:", "SAVE FROM CHARNUM:", "SAVE HOW MANY:"
 void loadchars();                   // "LOAD CHARFILE:", "LOAD AT CHARNUM:"
 // The file work behind them, without prompts. Savers return 1 when the file
-// was created; loaders return 1 when the file was opened.
-void savelevel(const char *base);
-void loadlevel(const char *base);   // ends with renderall
+// was written; loaders return 1 when the file was read. Each puts its result
+// on the message line: a failure names the file and the reason.
+int savelevel(const char *base);    // 1 when every file was written
+int loadlevel(const char *base);    // 1 when loaded (renderall); 0 changes nothing
 int savemapfile(const char *name);
 int loadmapfile(const char *name);  // renderall when opened
 int saveblockfile(const char *name);
@@ -198,6 +210,47 @@ int loadcharfile(const char *name, int at);                 // clamps as the com
 // placed from char `at` on (clamped, as many chars as fit).
 void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles]);
 void placechars(const unsigned char *data, size_t size, int at);
+
+// ---------------------------------------------------------------------------
+// Undo history, unsaved changes and messages (undo.cpp)
+// ---------------------------------------------------------------------------
+// Every change of the level (all arrays and the map size) is one step: the
+// changes of one frame, of one mouse stroke (a button held from frame to
+// frame) or of one command. Steps keep only the bytes that changed.
+void undoreset();                   // no history; the level as it is counts as saved
+void undoframe();                   // once a frame, after the input is read
+void undocommit();                  // the change so far becomes a step now
+void undolabel(const char *label);  // name of the next step (else its arrays)
+int undo();                         // 1 when a step was taken back
+int redo();                         // 1 when a step was done again
+int undosteps();                    // steps that can be undone
+int redosteps();                    // steps that can be redone
+size_t undomemory();                // bytes held by the history
+int levelunsaved();                 // 1 when the level differs from the last save or whole load
+void marksaved();                   // the level as it is now was saved or loaded
+
+// One line at the foot of the screen: for the given number of frames, or
+// with 0 frames until the next key.
+extern char messagetext[TEXTBYTES];
+void showmessage(const char *text, int frames);
+void clearmessage();
+int messageframesleft();            // frames until a brief message goes; 0 if none or until a key
+void messageframe(int frames, int key); // counts down; a key ends the message
+void drawmessage();                 // into gfx_vbuffer, before the pointer
+
+// ---------------------------------------------------------------------------
+// Quitting (guard.cpp)
+// ---------------------------------------------------------------------------
+// Escape or the close button: 1 when the editor may quit (nothing unsaved,
+// or the question was answered with a fresh Escape or a save with F10).
+int askquit();
+void installquitsignals();          // SIGINT, SIGTERM, SIGHUP end the editor
+// After such a signal: unsaved work goes to the first free autosave-N base
+// name, which is printed on standard output, and the program ends with 0.
+void checkquitsignal();
+// The level name (its end when long) with "*" when unsaved, where the
+// current mode has room for it.
+void drawlevelstatus();
 
 // ---------------------------------------------------------------------------
 // Char optimiser (optimize.cpp)

@@ -9,13 +9,21 @@
 // ---------------------------------------------------------------------------
 // Shared by modes 2-4
 // ---------------------------------------------------------------------------
-int mouseovermap() { return inregion(RGN_MAPVIEW, mousex, mousey); }
+int mouseovermap()
+{
+    if (!inregion(RGN_MAPVIEW, mousex, mousey)) return 0;
+    // A map smaller than the view leaves cells in it that are not the map's.
+    return scrollx + mousex / 32 < mapsizex && scrolly + mousey / 32 < mapsizey;
+}
 
 int modeswitchkeys(int f6mode, int f7mode)
 {
     if (keyascii == KEY_ESCAPE) {
-        editmode = 0;
-        return 1;
+        if (askquit()) {
+            editmode = 0;
+            return 1;
+        }
+        keycode = keyascii = 0;
     }
     switch (keycode) {
     case KEY_TAB: editmode = nextmode(editmode); return 1;
@@ -55,6 +63,8 @@ void drawmapframe()
     gfx_fillscreen(BGCOLOR);
     drawinfo();
     if (editmode == 2) drawmapselection();
+    drawlevelstatus();
+    drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
 }

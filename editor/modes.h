@@ -21,7 +21,8 @@ enum {
 
 enum {
     PRIVATEFIRST = 240,         // private chars of the block under edit: 240-255
-    BGCOLOR = 17                // the editor's screen background
+    BGCOLOR = 17,               // the editor's screen background
+    OUTSIDECOLOR = 12           // hatching of view cells beyond the map
 };
 
 // ---------------------------------------------------------------------------
@@ -138,7 +139,8 @@ void forgetclipboard();
 void fillcells(int x1, int y1, int x2, int y2, int block); // corners included, no checks
 void floodfill(int c, int r, int block); // the 4-connected area like cell (c, r)
 
-// Shared by modes 2-4: 1 when the mouse is over the 10 x 5-block map view.
+// Shared by modes 2-4: 1 when the mouse is over a cell of the 10 x 5-block
+// map view that lies inside the map.
 int mouseovermap();
 // Escape, Tab, F5, F6 and F7 of modes 2-4: sets editmode and returns 1 when
 // the mode must return; f6mode and f7mode are the modes those keys open.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 enum { FONTSLOT = 1 };
 
@@ -86,6 +87,7 @@ int inputtext(char *buffer, int limit)
     keyascii = kbd_getascii();
     unsigned char c = keyascii;
     if (c == 0) return 0;
+    if (ctrlheld() || altheld()) return 0;
     if (c == KEY_ESCAPE) return -1;
     if (c == KEY_RETURN) return 1;
     if (c >= 32 && n < limit - 1) {
@@ -106,12 +108,37 @@ void pollinput()
 
 int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
 int ctrlheld() { return win_keystate[KEY_LCTRL] || win_keystate[KEY_RCTRL]; }
+int ctrlkey = 0;
+
+int altheld() { return win_keystate[KEY_LALT] || win_keystate[KEY_RALT]; }
+
+// With Ctrl or Alt held no key reaches the plain key table of a mode: letters,
+// digits and punctuation go to ctrlkey (Ctrl) or nowhere (Alt), and no
+// character is typed (Ctrl+M would be Return, Ctrl+[ Escape).
+static void combokeys()
+{
+    ctrlkey = 0;
+    int ctrl = ctrlheld(), alt = altheld();
+    if (!ctrl && !alt) return;
+    keyascii = 0;
+    if (keycode < 32 || keycode > 126) return;
+    int key = keycode;
+    keycode = 0;
+    if (!ctrl || alt) return;
+    if (key == 'z' && !shiftheld()) undo();
+    else if (key == 'y' || key == 'z') redo();
+    else ctrlkey = key;
+}
 
 void idleafterframe(int blink)
 {
     // The blinking markers show while blinkcounter is 15 or less: they turn
     // when it next reaches 16 or wraps to 0.
-    win_setidleframes(blink ? 16 - (blinkcounter & 15) : WIN_IDLEUNTILINPUT);
+    int frames = blink ? 16 - (blinkcounter & 15) : WIN_IDLEUNTILINPUT;
+    // A brief message goes when its time is up.
+    int left = messageframesleft();
+    if (left > 0 && left < frames) frames = left;
+    win_setidleframes(frames);
 }
 
 void frameinput(int blink)
@@ -121,6 +148,18 @@ void frameinput(int blink)
     keycode = kbd_getkey();
     keyascii = kbd_getascii();
     pollinput();
+    checkquitsignal();
+    undoframe();
+    // Modifier keys alone do not end a message: they begin a combination.
+    bool modifier = keycode >= KEY_RSHIFT && keycode <= KEY_LALT;
+    messageframe(frames, (keycode && !modifier) || keyascii);
+    combokeys();
+    // The window's close button asks like Escape.
+    if (win_quitted) {
+        win_quitted = 0;
+        keycode = 0;
+        keyascii = KEY_ESCAPE;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -143,6 +182,7 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
     int active = 0;
     for (;;) {
         win_waitframe(70);
+        checkquitsignal();
         gfx_fillscreen(BGCOLOR);
         for (int f = 0; f <= active; f++) {
             int y = promptcaptiony[fields - 1][f];
@@ -154,9 +194,15 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
         // A typed character shows only in the next frame; until something
         // is typed the prompt stays as it is.
         if (keyascii == 0) win_setidleframes(WIN_IDLEUNTILINPUT);
-        if (r < 0) return 0;
-        if (r > 0) {
-            if (++active == fields) return 1;
+        // The key that ends the prompt is its own: the mode must not see it
+        // as a key press of its next frame.
+        if (r < 0) {
+            kbd_checkkey(KEY_ESCAPE);
+            return 0;
+        }
+        if (r > 0 && ++active == fields) {
+            kbd_checkkey(KEY_RETURN);
+            return 1;
         }
     }
 }
@@ -171,4 +217,39 @@ int readnumber(const char *text)
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
+}
+
+// ---------------------------------------------------------------------------
+// Message line
+// ---------------------------------------------------------------------------
+static void fillrows(int top, int bottom, int colour)
+{
+    if (!gfx_vbuffer) return;
+    if (top < 0) top = 0;
+    if (bottom > gfx_virtualysize) bottom = gfx_virtualysize;
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < gfx_virtualxsize; x++) gfx_vbuffer[y * gfx_virtualxsize + x] = static_cast<unsigned char>(colour);
+}
+
+void drawmessage()
+{
+    if (!messagetext[0]) return;
+    if (textwidth(messagetext) <= 320) {
+        fillrows(189, 200, 0);
+        printtextcentered(messagetext, 190, 0);
+        return;
+    }
+    // Too wide for one line: the reason goes on a second line.
+    char first[TEXTBYTES];
+    std::memcpy(first, messagetext, sizeof first);
+    first[sizeof first - 1] = 0;
+    char *split = std::strstr(first, ": ");
+    const char *second = "";
+    if (split) {
+        split[1] = 0;
+        second = split + 2;
+    }
+    fillrows(179, 200, 0);
+    printtextcentered(first, 180, 0);
+    printtextcentered(second, 190, 0);
 }

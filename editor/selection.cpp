@@ -167,20 +167,17 @@ static int stampinput()
 
 static void selectionkeys()
 {
-    if (ctrlheld()) {
-        switch (keycode) {
-        case 'c': copyselection(); break;
-        case 'x':
-            copyselection();
-            fillselection(0);
-            break;
-        case 'v':
-            if (!clip.empty()) stamping = 1;
-            break;
-        default: return;
-        }
-        keycode = 0;  // the letter's own meaning in the mode is not taken
+    // Keys pressed with Ctrl arrive as ctrlkey, never as their plain key.
+    switch (ctrlkey) {
+    case 'c': copyselection(); return;
+    case 'x':
+        copyselection();
+        fillselection(0);
         return;
+    case 'v':
+        if (!clip.empty()) stamping = 1;
+        return;
+    default: break;
     }
     if (keycode == KEY_DELETE) fillselection(0);
     if (keycode == 'f') fillselection(blocknum);

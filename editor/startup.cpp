@@ -55,12 +55,33 @@ void resetnames()
     levelname[0] = 0;
 }
 
-// Next line that is not a comment, at most 79 characters, with its last
-// character removed when it has more than one. False at the end of the file.
+// One line of at most 79 characters, up to and with its line end, as fgets
+// reads it; a CR LF line end reads as LF, so files from either system read
+// alike. False at the end of the file.
+static bool readrawline(FILE *f, char *line)
+{
+    int n = 0;
+    while (n < TEXTBYTES - 1) {
+        int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int next = std::getc(f);
+            if (next == '\n') c = '\n';
+            else if (next != EOF) std::ungetc(next, f);
+        }
+        line[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    line[n] = 0;
+    return n > 0;
+}
+
+// Next line that is not a comment, with its last character removed when it
+// has more than one. False at the end of the file.
 static bool readnameline(FILE *f, char *line)
 {
     for (;;) {
-        if (!std::fgets(line, TEXTBYTES, f)) return false;
+        if (!readrawline(f, line)) return false;
         if (line[0] == ' ' || line[0] == ';') continue;
         size_t n = std::strlen(line);
         if (n > 1) line[n - 1] = 0;
@@ -132,6 +153,7 @@ int runeditor()
     resetnames();
     readnames();
     initeditor();
+    installquitsignals();
     gfx_setpalette();
     modeloop();
     return 0;

@@ -70,7 +70,8 @@ enum { MOUSE_LEFT = 1, MOUSE_RIGHT = 2, MOUSE_MIDDLE = 4 };
 // ---------------------------------------------------------------------------
 extern unsigned char win_keytable[KEY_TABLESIZE];   // 1 = key went down, not consumed yet
 extern unsigned char win_keystate[KEY_TABLESIZE];   // 1 = key held now
-extern unsigned char win_asciikey;        // character of the last key press
+extern unsigned char win_keyrepeat[KEY_TABLESIZE];  // 1 = the key's last press repeated a held key
+extern unsigned char win_asciikey;        // oldest typed character not read yet (0 none)
 extern int win_virtualkey;                // key code of the last key press
 extern int win_mousexpos, win_mouseypos;  // last mouse position, window pixels
 extern int win_mousexrel, win_mouseyrel;  // motion summed since mou_getmove

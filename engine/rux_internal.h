@@ -53,6 +53,11 @@ void snd_beginrewrite(SNDCHANNEL &ch);
 void snd_endrewrite(SNDCHANNEL &ch);
 void snd_silencechannel(SNDCHANNEL &ch);
 
+// The next character typed after the one in win_asciikey, 0 when none; with
+// keep 0 the waiting characters are dropped. Owned by rux_win, called by the
+// keyboard module when it consumes win_asciikey.
+unsigned char win_nexttyped(int keep);
+
 // What differs in a web browser (rux_web). Natively: key symbols and
 // characters pass through, the screen needs no extra flags, sleeping is
 // SDL's, nothing marks a frame and files need no copying to storage.

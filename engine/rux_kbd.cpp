@@ -58,6 +58,7 @@ int kbd_getkey()
 int kbd_waitkey()
 {
     win_asciikey = 0;
+    win_nexttyped(0);
     for (;;) {
         win_checkmessages();
         int k = kbd_getkey();
@@ -75,8 +76,9 @@ int kbd_checkkey(int key)
 
 unsigned char kbd_getascii()
 {
+    // A program that cleared win_asciikey itself dropped what was typed.
     unsigned char c = win_asciikey;
-    win_asciikey = 0;
+    win_asciikey = win_nexttyped(c != 0);
     return c;
 }
 

@@ -32,6 +32,7 @@
 
 unsigned char win_keytable[KEY_TABLESIZE];
 unsigned char win_keystate[KEY_TABLESIZE];
+unsigned char win_keyrepeat[KEY_TABLESIZE];
 unsigned char win_asciikey = 0;
 int win_virtualkey = 0;
 int win_mousexpos = 0, win_mouseypos = 0;
@@ -135,20 +136,52 @@ static int win_buttonbit(int button)
     }
 }
 
+// Characters typed while an earlier one is still unread in win_asciikey wait
+// here in order, so that two keys within one frame lose nothing.
+enum { WIN_TYPEDMAX = 64 };
+static unsigned char win_typed[WIN_TYPEDMAX];
+static int win_typedcount = 0;
+
+static void win_typechar(unsigned char c)
+{
+    if (!c) return;  // a key without a character leaves typed ones alone
+    if (!win_asciikey) {
+        win_asciikey = c;
+        win_typedcount = 0;
+    } else if (win_typedcount < WIN_TYPEDMAX) {
+        win_typed[win_typedcount++] = c;
+    }
+}
+
+unsigned char win_nexttyped(int keep)
+{
+    if (!keep || !win_typedcount) {
+        win_typedcount = 0;
+        return 0;
+    }
+    unsigned char c = win_typed[0];
+    memmove(win_typed, win_typed + 1, --win_typedcount);
+    return c;
+}
+
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
     int sym = web_keysym(key.keysym.sym);
     int k = sym & (KEY_TABLESIZE - 1);
-    win_asciikey = (unsigned char)(web_keychar(key.keysym.sym, key.keysym.unicode) & 0xff);
-    win_virtualkey = sym;
-    win_keytable[k] = 1;
+    win_keyrepeat[k] = win_keystate[k];  // a press while held is key repeat
     win_keystate[k] = 1;
 #ifndef __EMSCRIPTEN__  // a page cannot take the screen from a key; it has a button for that
+    // Alt+Return belongs to the window: it toggles full screen and is not
+    // also handed to the program as a Return.
     if (k == KEY_RETURN && (win_keystate[KEY_LALT] || win_keystate[KEY_RALT])) {
         win_fullscreen = !win_fullscreen;
         win_screenrequests |= WIN_REOPENSCREEN;
+        return;
     }
 #endif
+    win_virtualkey = sym;
+    win_keytable[k] = 1;
+    win_typechar((unsigned char)(web_keychar(key.keysym.sym, key.keysym.unicode) & 0xff));
 }
 
 static void win_handleevent(const SDL_Event &ev)

@@ -30,9 +30,8 @@ std::array<unsigned char, 16> cells(int b)
 
 std::vector<unsigned char> image(int b) { return {blockimage + b * 1024, blockimage + b * 1024 + 1024}; }
 
-TEST_F(BlockMode, EscapeQuitsAtOnce)
+TEST_F(BlockMode, EscapeQuitsAtOnceWithNothingUnsaved)
 {
-    chardata[8] = 0x55;  // an unsaved change
     EXPECT_EQ(runmode(blockmode, {press(KEY_ESCAPE)}), 1);
     EXPECT_EQ(editmode, 0);
 }

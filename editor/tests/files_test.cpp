@@ -198,15 +198,6 @@ TEST_F(LevelFiles, SaveAllThenLoadAllRestoresTheLevel)
     EXPECT_EQ(mapdata[200], 0xab);
 }
 
-TEST_F(LevelFiles, UncreatableFileIsSkipped)
-{
-    std::filesystem::create_directory(at("lev.chr"));
-    savelevel(at("lev").c_str());
-    EXPECT_EQ(readbytes(at("lev.lvd")).size(), 126u);
-    EXPECT_EQ(readbytes(at("lev.map")).size(), 2005u);
-    EXPECT_TRUE(std::filesystem::is_directory(at("lev.chr")));
-}
-
 struct charsavecase {
     const char *first, *count;
     int fromchar, chars;

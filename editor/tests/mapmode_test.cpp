@@ -258,3 +258,54 @@ TEST_F(MapMode, APromptShowsEachTypedCharacterAtOnce)
 }
 
 } // namespace
+
+// A loaded map smaller than the view: painting, picking, placing and zone
+// corners stop at the map's edge, and the cells beyond it look unlike any
+// block.
+TEST(SmallMap, NothingHappensBeyondTheEdgeAndTheEdgeShows)
+{
+    starteditor();
+    resetall();
+    mapsizex = 4;
+    mapsizey = 3;
+    mapdata[5] = 6;                          // beyond the edge, kept in the buffer
+    mapdata[3 * 255 + 1] = 6;
+    std::vector<unsigned char> before = snapshot();
+    const int outside[][2] = {{5 * 32 + 3, 3}, {1 * 32 + 3, 3 * 32 + 3}, {9 * 32 + 30, 4 * 32 + 30}};
+    for (int mode = 2; mode <= 4; mode++) {
+        SCOPED_TRACE(mode);
+        editmode = mode;
+        blocknum = 9;
+        std::vector<frame> s;
+        for (auto &p : outside) {
+            s.push_back(mouse(p[0], p[1], 1));
+            s.push_back(mouse(p[0], p[1], 0));
+            s.push_back(withkey(mouse(p[0], p[1]), 'g'));
+            s.push_back(press('e'));
+            if (mode == 4) s.push_back(press('k'));  // in mode 2 it widens the map
+            s.push_back(press('l'));
+            s.push_back(mouse(p[0], p[1], 2));
+            s.push_back(mouse(p[0], p[1], 0));
+        }
+        runmode(modefunction(mode), s);
+        blocknum = 0;
+        editmode = 2;
+        EXPECT_EQ(snapshot(), before);
+    }
+    // Inside the edge painting works as ever.
+    editmode = 2;
+    blocknum = 9;
+    runmode(mapmode, {mouse(3 * 32 + 3, 2 * 32 + 3, 1), mouse(3 * 32 + 3, 2 * 32 + 3, 0)});
+    EXPECT_EQ(mapdata[2 * 255 + 3], 9);
+
+    // The view: cells of the map are block images, cells beyond are hatched.
+    undoreset();  // nothing unsaved: the closing Escape leaves this frame on screen
+    runmode(mapmode, {idle()});
+    EXPECT_EQ(gfx_vbuffer[0], blockimage[0]);
+    for (auto &p : outside) {
+        int x0 = p[0] / 32 * 32, y0 = p[1] / 32 * 32;
+        EXPECT_EQ(gfx_vbuffer[y0 * 320 + x0], OUTSIDECOLOR);
+        EXPECT_EQ(gfx_vbuffer[y0 * 320 + x0 + 1], BGCOLOR);
+        EXPECT_EQ(gfx_vbuffer[(y0 + 1) * 320 + x0 + 7], OUTSIDECOLOR);
+    }
+}

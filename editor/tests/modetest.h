@@ -21,6 +21,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,8 @@ struct frame {
     int buttons = -1;       // held buttons (bit 0 left, 1 right, 2 middle), -1 = unchanged
     int wheel = 0;          // wheel notches this frame, + down, - up (SDL queues 128 events: up to 50)
     int mods = -1;          // held keys (MOD_SHIFT, MOD_CTRL, MOD_SPACE), -1 = unchanged
+    std::vector<int> hold;  // keys held through this frame only (Ctrl, Alt, Shift), pressed first
+    bool repeat = false;    // the key is still held from the frame before: a key repeat
 };
 
 // Keys that a frame can hold down over several frames.
@@ -69,12 +72,33 @@ inline frame held(int mods, frame f = frame{})
     f.mods = mods;
     return f;
 }
-// Ctrl held with a key, released again in the next frame that sets mods.
-inline frame ctrl(int key) { return held(MOD_CTRL, press(key, key & 31)); }
 inline frame wheel(int notches)
 {
     frame f;
     f.wheel = notches;
+    return f;
+}
+
+// A key pressed with modifiers held in this frame only, e.g.
+// withmods(press('z'), {KEY_LCTRL}).
+inline frame withmods(frame f, std::vector<int> mods)
+{
+    f.hold = std::move(mods);
+    return f;
+}
+inline frame ctrl(int key)
+{
+    frame f = withmods(press(key), {KEY_LCTRL});
+    f.ascii = key >= 'a' && key <= 'z' ? key & 31 : 0;  // the control character it types
+    return f;
+}
+// The same key again without a release in between, as key repeat sends it.
+inline frame repeated(int key, int ascii = -1)
+{
+    frame f;
+    f.key = key;
+    f.ascii = ascii >= 0 ? ascii : (key < 128 ? key : 0);
+    f.repeat = true;
     return f;
 }
 
@@ -102,6 +126,7 @@ namespace modetest {
 inline std::vector<frame> script;
 inline size_t next = 0;             // index of the frame whose input is queued next
 inline int lastkey = 0;             // key held down since the previous frame
+inline std::vector<int> heldmods;   // modifier keys held since the previous frame
 inline int buttons = 0;             // buttons held as SDL knows them
 inline int mods = 0;                // modifier keys held as SDL knows them
 inline int framesrun = 0;
@@ -143,14 +168,19 @@ inline void button(int bit, bool down)
 // Queue the input of the next frame of the script (or Escape past its end).
 inline void queuenext()
 {
-    if (lastkey) key(lastkey, false, 0);
-    lastkey = 0;
     frame f;
     if (next < script.size())
         f = script[next];
     else
         f = press(KEY_ESCAPE);
     next++;
+    if (lastkey && !(f.repeat && f.key == lastkey)) key(lastkey, false, 0);
+    lastkey = 0;
+    for (int m : heldmods)
+        if (std::find(f.hold.begin(), f.hold.end(), m) == f.hold.end()) key(m, false, 0);
+    for (int m : f.hold)
+        if (std::find(heldmods.begin(), heldmods.end(), m) == heldmods.end()) key(m, true, 0);
+    heldmods = f.hold;
     if (f.x >= 0) motion(f.x, f.y);
     if (f.buttons >= 0)
         for (int b = 0; b < 3; b++) {
@@ -222,6 +252,7 @@ inline void clearinput()
     modetest::buttons = 0;
     modetest::mods = 0;
     modetest::lastkey = 0;
+    modetest::heldmods.clear();
 }
 
 // A new level and every piece of editor state at its start value.

@@ -104,17 +104,21 @@ TEST_F(Names, SectionsAndLines)
          {{actornames, 0, "X"}},
          1},
         {"end is compared exactly",
-         "end \nend\r\nend\nW\n",
-         {{actornames, 0, "end "}, {actornames, 1, "end\r"}, {weaponnames, 0, "W"}},
-         3},
+         "end \nend\nW\n",
+         {{actornames, 0, "end "}, {weaponnames, 0, "W"}},
+         2},
         {"empty sections",
          "end\nend\nSTAND\nend\nNONE\nend\nM0\nend\nM2\nM3\nextra\n",
          {{lowfieldnames, 0, "STAND"}, {attrnames, 0, "NONE"}, {midfieldnames, 0, "M0"},
           {midfieldnames, 1, "end"}, {midfieldnames, 2, "M2"}, {midfieldnames, 3, "M3"}},
          6},
-        {"CR LF line ends keep the CR",
-         "A\r\nend\n",
-         {{actornames, 0, "A\r"}},
+        {"CR LF line ends read as LF",
+         "A\r\nend\r\nB\r\n\r\nC\r",
+         {{actornames, 0, "A"}, {weaponnames, 0, "B"}, {weaponnames, 1, "\n"}, {weaponnames, 2, "C"}},
+         4},
+        {"a CR alone is part of the name",
+         "A\rB\nend\r\n",
+         {{actornames, 0, "A\rB"}},
          1},
     };
     for (const namescase &c : cases) {
@@ -199,16 +203,30 @@ TEST_F(Names, SampleNamesFile)
     EXPECT_STREQ(midfieldnames[3], "NEVER");
 }
 
-// A names.txt saved with CR LF line ends: every name keeps its CR, and
-// "end" followed by CR is a name, not a marker.
-TEST_F(Names, CrLfFileKeepsTheCarriageReturns)
+// A names.txt saved with CR LF line ends reads exactly like the same file
+// with LF ends: no name keeps a CR and "end" closes its section.
+TEST_F(Names, CrLfFileReadsLikeLf)
 {
     std::ifstream in(std::string(EDITOR_TEST_DATA) + "/names-crlf.txt", std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(in), {});
     ASSERT_FALSE(text.empty());
+    auto lists = [] {
+        std::vector<std::string> all;
+        for (auto *list : {actornames, weaponnames}) for (int i = 0; i < 256; i++) all.push_back(list[i]);
+        for (int i = 0; i < 8; i++) all.push_back(lowfieldnames[i]);
+        for (int i = 0; i < 128; i++) all.push_back(attrnames[i]);
+        for (int i = 0; i < 4; i++) all.push_back(midfieldnames[i]);
+        return all;
+    };
     read(text.c_str());
-    EXPECT_STREQ(actornames[0], "PLAYER\r");
-    EXPECT_STREQ(actornames[2], "end\r");
-    EXPECT_STREQ(actornames[3], "PISTOL\r");
-    EXPECT_EQ(allnamed(), 4);
+    std::vector<std::string> crlf = lists();
+    std::string lf;
+    for (size_t i = 0; i < text.size(); i++)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    read(lf.c_str());
+    EXPECT_EQ(crlf, lists());
+    EXPECT_STREQ(actornames[0], "PLAYER");
+    EXPECT_STREQ(actornames[1], "GUARD");
+    EXPECT_STREQ(weaponnames[0], "PISTOL");
+    EXPECT_EQ(allnamed(), 3);
 }

@@ -227,6 +227,36 @@ TEST_F(Screens, LongNamesAndAnAttributeBeyondTheListStayInBounds)
     });
 }
 
+// Long names are cut where the next column of the actor panel begins, so
+// whatever lies right of a name looks the same however long the name is.
+TEST_F(Screens, LongNamesNeverRunIntoTheNextColumn)
+{
+    editmode = 3;
+    acttype[0] = 2;
+    actx[0] = 1;
+    acty[0] = 1;
+    actflags[0] = 0x01;   // low field 1, middle field 0
+    actattr[0] = 3;
+    static char longname[80];
+    std::memset(longname, 'M', 79);
+    struct field { const char **entry; int right, top; } fields[] = {
+        {&actornames[2], 240, 165}, {&attrnames[3], 240, 165}, {&midfieldnames[0], 160, 175},
+        {&lowfieldnames[1], 240, 175}, {&weaponnames[0], 240, 185},
+    };
+    for (field &f : fields) *f.entry = "N";
+    std::vector<unsigned char> shortnames = screenafter(actormode, {mouse(40, 40), idle()});
+    for (field &f : fields) {
+        SCOPED_TRACE(f.top * 1000 + f.right);
+        *f.entry = longname;
+        editmode = 3;  // the run before ended the mode
+        std::vector<unsigned char> shot = screenafter(actormode, {mouse(40, 40), idle()});
+        *f.entry = "N";
+        EXPECT_NE(shot, shortnames);
+        for (int y = f.top; y < f.top + 9; y++)
+            for (int x = f.right; x < 320; x++) ASSERT_EQ(shot[y * 320 + x], shortnames[y * 320 + x]) << x << "," << y;
+    }
+}
+
 TEST_F(Screens, Zones)
 {
     editmode = 4;

@@ -44,6 +44,31 @@ TEST_F(Kbd, AKeyReleasedBeforeTheNextLookIsMissedButItsCharacterStays)
     EXPECT_EQ(kbd_getascii(), 0);
 }
 
+TEST_F(Kbd, CharactersTypedBetweenTwoLooksComeOneByOneInOrder)
+{
+    // "ab", then Shift (no character) and "C", all before the program looks.
+    press('a', 'a');
+    release('a');
+    press('b', 'b');
+    press(SDLK_LSHIFT);
+    press('c', 'C');
+    win_checkmessages();
+    EXPECT_EQ(kbd_getascii(), 'a');
+    EXPECT_EQ(kbd_getascii(), 'b');
+    EXPECT_EQ(kbd_getascii(), 'C');
+    EXPECT_EQ(kbd_getascii(), 0);
+    // A program that clears the character itself drops the waiting ones.
+    press('x', 'x');
+    press('y', 'y');
+    win_checkmessages();
+    win_asciikey = 0;
+    EXPECT_EQ(kbd_getascii(), 0);
+    press('z', 'z');
+    win_checkmessages();
+    EXPECT_EQ(kbd_getascii(), 'z');
+    EXPECT_EQ(kbd_getascii(), 0);
+}
+
 TEST_F(Kbd, CheckKeyConsumesOnlyThatKey)
 {
     press(SDLK_RETURN, KEY_RETURN);

@@ -39,11 +39,11 @@ TEST_F(Win, KeyEventsFillTheTables)
         int ascii, virtualkey;
     } steps[] = {
         {'a', true, 'a', 1, 1, 'a', 'a'},
-        {SDLK_UP, true, 0, 1, 1, 0, SDLK_UP},          // no character: ascii is lost
-        {'a', false, 0, 0, 0, 0, SDLK_UP},             // release clears both tables
-        {'b', true, 0x20ac, 1, 1, 0xac, 'b'},          // low byte of the character
-        {SDLK_F15, true, 'x', 1, 1, 'x', SDLK_F15},
-        {SDLK_F15, false, 0, 0, 0, 'x', SDLK_F15},   // a release changes neither
+        {SDLK_UP, true, 0, 1, 1, 'a', SDLK_UP},        // no character: the typed one stays
+        {'a', false, 0, 0, 0, 'a', SDLK_UP},           // release clears both tables
+        {'b', true, 0x20ac, 1, 1, 'a', 'b'},           // waits behind the unread 'a'
+        {SDLK_F15, true, 'x', 1, 1, 'a', SDLK_F15},
+        {SDLK_F15, false, 0, 0, 0, 'a', SDLK_F15},   // a release changes neither
     };
     for (const Step &s : steps) {
         testsdl_key(s.sym, s.down, s.unicode);
@@ -55,6 +55,11 @@ TEST_F(Win, KeyEventsFillTheTables)
         EXPECT_EQ(win_virtualkey, s.virtualkey);
     }
     EXPECT_EQ(win_keytable[SDLK_UP], 1);   // still pending: never released
+    // The characters come out in the order typed, low bytes only.
+    EXPECT_EQ(kbd_getascii(), 'a');
+    EXPECT_EQ(kbd_getascii(), 0xac);
+    EXPECT_EQ(kbd_getascii(), 'x');
+    EXPECT_EQ(kbd_getascii(), 0);
 }
 
 TEST_F(Win, ConsumedKeysComeBackWithRepeatedPresses)
@@ -63,12 +68,18 @@ TEST_F(Win, ConsumedKeysComeBackWithRepeatedPresses)
     win_checkmessages();
     win_keytable['q'] = 0;    // consumed by a keyboard function
     EXPECT_EQ(win_keystate['q'], 1);
+    EXPECT_EQ(win_keyrepeat['q'], 0);
     testsdl_key('q', true, 'q');   // key repeat sends another press
     win_checkmessages();
     EXPECT_EQ(win_keytable['q'], 1);
+    EXPECT_EQ(win_keyrepeat['q'], 1);
+    testsdl_key('q', false);       // released and pressed again within one look
+    testsdl_key('q', true, 'q');
+    win_checkmessages();
+    EXPECT_EQ(win_keyrepeat['q'], 0);
 }
 
-TEST_F(Win, AltReturnTogglesFullScreenAndKeepsReturnPending)
+TEST_F(Win, AltReturnTogglesFullScreenAndIsNoKeyPress)
 {
     struct Case {
         int alt;               // 0 none, else the Alt key held
@@ -84,8 +95,11 @@ TEST_F(Win, AltReturnTogglesFullScreenAndKeepsReturnPending)
         EXPECT_EQ((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0, c.fullafter != 0);
         EXPECT_EQ(gfx_windowxsize, 640);
         EXPECT_EQ(gfx_virtualxsize, 320);
-        EXPECT_EQ(win_keytable[SDLK_RETURN], 1);
-        EXPECT_EQ(win_asciikey, 13);
+        // Return alone is a key press; with Alt it belongs to the window.
+        EXPECT_EQ(win_keytable[SDLK_RETURN], c.alt ? 0 : 1);
+        EXPECT_EQ(win_asciikey, c.alt ? 0 : 13);
+        EXPECT_EQ(win_keystate[SDLK_RETURN], 1);
+        kbd_getascii();
         testsdl_key(SDLK_RETURN, false);
         if (c.alt) testsdl_key(c.alt, false);
         win_checkmessages();

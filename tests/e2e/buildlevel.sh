@@ -121,6 +121,9 @@ for i in $(seq 1 100); do
     [ -f build.map ] && [ "$(wc -c <build.map)" -ge 2000 ] && break
     sleep 0.1
 done
+# Only the map file was saved, so the level counts as unsaved: Escape asks
+# and a second Escape quits without saving.
+key Escape
 key Escape
 
 status=0

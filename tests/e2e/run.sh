@@ -3,13 +3,18 @@
 # server and works it as a person would with xdotool (keys, typed names,
 # mouse clicks at doubled window coordinates) through the steps of edit.txt:
 # draws a char, builds a block, paints the map, places an actor and a door,
-# sets a zone, saves the level with F10; then quits with Escape. Then the eight saved files must equal the
-# expected ones byte for byte and the exit code must be 0.
+# sets a zone and saves the level with F10; the eight saved files must equal
+# the expected ones byte for byte. Then it paints, undoes and redoes (saving
+# after each), holds Escape with unsaved work (key repeat must not quit),
+# asks the window to close from another X client (the editor must ask, not
+# quit), and ends the editor with SIGTERM: it must write autosave-1.* with
+# what was on screen, name it on standard output and exit with code 0.
 #
-# usage: run.sh <levelsmith binary> <directory of the expected files>
+# usage: run.sh <levelsmith binary> <directory of the expected files> <closerequest binary>
 set -eu
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 expected=$(cd "$2" && pwd)
+closerequest=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
@@ -33,7 +38,7 @@ printf 'NOTHING\nPICKUP\nend\nend\nend\nend\nA\nB\nC\nD\n' >names.txt
 # below SDL are not the editor's.
 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 export LSAN_OPTIONS
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$editor" >"$work/editor.log" 2>&1 &
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$editor" >"$work/editor.out" 2>"$work/editor.log" &
 editorpid=$!
 
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Quorl Background Editor" | head -n 1)
@@ -73,19 +78,28 @@ while read -r cmd a b c; do
     *) echo "e2e: unknown step $cmd in edit.txt"; exit 1 ;;
     esac
 done <"$work/steps"
-key Escape
 
-status=0
-wait "$editorpid" || status=$?
-editorpid=""
-if [ "$status" -ne 0 ]; then
-    echo "e2e: levelsmith ended with exit code $status"
-    cat "$work/editor.log"
-    exit 1
-fi
-
-# E2E_KEEP=<dir> keeps a copy of the saved files (to look at a failure).
-[ -n "${E2E_KEEP:-}" ] && cp e2e.* "$E2E_KEEP"/
+# The steps end with the level saved as "e2e". Later saves rub out the
+# name that F10 offers first.
+savelevel() {  # base name; waits for <base>.map
+    key F10
+    key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+    for c in $(echo "$1" | sed 's/./& /g'); do key "$c"; done
+    key Return
+    for i in $(seq 1 100); do
+        [ -f "$2.map" ] && break
+        sleep 0.1
+    done
+}
+ctrlkey() {
+    xdotool keydown ctrl; pause; key "$1"; xdotool keyup ctrl; pause
+}
+# The bytes in which two files differ: "offset old new" (offset from 1).
+differences() { cmp -l "$1" "$2" | awk '{ print $1, $2, $3 }' | tr '\n' ' '; }
+alive() {
+    kill -0 "$editorpid" 2>/dev/null || { echo "e2e: levelsmith quit $1"; cat "$work/editor.log"; exit 1; }
+}
+[ -f e2e.map ] && [ "$(wc -c <e2e.map)" -eq 2025 ] || { echo "e2e: e2e.map was not written"; exit 1; }
 
 failed=0
 for ext in lvz lva lvd chr chi blk chc map; do
@@ -94,5 +108,53 @@ for ext in lvz lva lvd chr chi blk chc map; do
         failed=1
     fi
 done
-[ "$failed" -eq 0 ] && echo "e2e: all eight level files as expected, exit code 0"
-exit "$failed"
+# E2E_KEEP=<dir> keeps a copy of the saved files (to look at a failure).
+[ -n "${E2E_KEEP:-}" ] && cp e2e.* "$E2E_KEEP"/
+[ "$failed" -eq 0 ] || exit 1
+
+# Undo and redo: block 1 painted at map cell (5, 3) of the 101-column map,
+# which is byte 5 + 3 * 101 + 5 = 313 of the map file (cmp counts from 1).
+key F7                          # mode 4 to mode 2
+click 170 100 1
+ctrlkey z
+savelevel undone undone
+ctrlkey y
+savelevel redone redone
+cmp undone.map e2e.map || { echo "e2e: the undone paint is still in the map"; exit 1; }
+[ "$(differences e2e.map redone.map)" = "314 0 1 " ] || {
+    echo "e2e: the redone paint is not exactly cell (5, 3)"; cmp -l e2e.map redone.map; exit 1; }
+
+# Unsaved work: cell (6, 3). A held Escape repeats but never answers the
+# question; another key goes back to editing. That key is K, which would
+# widen the map if no question took it: the autosave below shows it did.
+click 200 100 1
+xdotool keydown Escape; sleep 1.5; xdotool keyup Escape; pause
+alive "on a held Escape"
+key k
+alive "on the key that goes back to editing"
+
+# The window's close button (a WM_DELETE_WINDOW message) asks the same.
+"$closerequest" "$wid"
+sleep 0.5
+alive "on a close request with unsaved work"
+key k
+
+# SIGTERM with unsaved work: autosave-1.* holds the level as shown, which is
+# the redone level with cell (6, 3) painted too (map byte 315).
+kill -TERM "$editorpid"
+status=0
+wait "$editorpid" || status=$?
+editorpid=""
+if [ "$status" -ne 0 ]; then
+    echo "e2e: levelsmith ended with exit code $status after SIGTERM"
+    cat "$work/editor.log"
+    exit 1
+fi
+[ "$(cat "$work/editor.out")" = "autosave-1" ] || {
+    echo "e2e: the autosave was not named on standard output:"; cat "$work/editor.out"; exit 1; }
+for ext in lvz lva lvd chr chi blk chc; do
+    cmp "autosave-1.$ext" "redone.$ext" || { echo "e2e: autosave-1.$ext differs"; exit 1; }
+done
+[ "$(differences redone.map autosave-1.map)" = "315 0 1 " ] || {
+    echo "e2e: autosave-1.map is not the level on screen"; cmp -l redone.map autosave-1.map; exit 1; }
+echo "e2e: all eight level files as expected; undo, redo, the quit guard and the autosave work"

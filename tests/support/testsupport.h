@@ -79,7 +79,9 @@ inline void resetinput()
     while (SDL_PollEvent(&ev)) {}
     std::memset(win_keytable, 0, sizeof win_keytable);
     std::memset(win_keystate, 0, sizeof win_keystate);
+    std::memset(win_keyrepeat, 0, sizeof win_keyrepeat);
     win_asciikey = 0;
+    kbd_getascii();  // with nothing unread, the characters typed after it go too
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
     win_mousewheel = 0;

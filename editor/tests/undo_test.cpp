@@ -1,0 +1,377 @@
+// Undo and redo through real SDL input: every kind of change in every mode
+// is one step that Ctrl+Z takes back exactly and Ctrl+Y (or Ctrl+Shift+Z)
+// does again; a mouse stroke is one step; a new change drops the redo steps;
+// the history keeps the newest 1,000 steps; the derived images and the view
+// follow. Also Ctrl and Alt combinations, which never reach the plain keys.
+#include "modetest.h"
+
+#include <unistd.h>
+
+// Alt+Return opens the screen again; the window system keeps a few small
+// allocations of every video mode until the process ends. They are its own.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libSDL2-2.0.so\n";
+}
+
+namespace {
+
+// Every byte of the level: all arrays and the map size.
+std::vector<unsigned char> levelstate()
+{
+    std::vector<unsigned char> v;
+    auto add = [&v](const void *p, size_t n) {
+        const unsigned char *b = static_cast<const unsigned char *>(p);
+        v.insert(v.end(), b, b + n);
+    };
+    add(mapdata, MAPBYTES);
+    add(chardata, CHARBYTES);
+    add(blockdata, BLOCKBYTES);
+    add(charcolor, sizeof charcolor);
+    add(charinfo, sizeof charinfo);
+    for (auto *a : {zonex1, zonex2, zoney1, zoney2, zonebg, zonemc1, zonemc2, zonemusic}) add(a, NUMZONES);
+    for (auto *a : {actx, acty, actfine, acttype, actparam, actflags, actweapon, actattr}) add(a, NUMACTORS);
+    for (auto *a : {doorx, doory, doordest}) add(a, NUMDOORS);
+    add(&mapsizex, sizeof mapsizex);
+    add(&mapsizey, sizeof mapsizey);
+    return v;
+}
+
+std::vector<unsigned char> derivedstate()
+{
+    std::vector<unsigned char> v(charsheet, charsheet + CHARSHEETBYTES);
+    v.insert(v.end(), blockimage, blockimage + BLOCKIMAGEBYTES);
+    v.insert(v.end(), charinuse, charinuse + NUMCHARS);
+    v.push_back(static_cast<unsigned char>(blocksinuse));
+    return v;
+}
+
+// A level with something in every group, so that every operation changes it.
+void filllevel()
+{
+    for (int i = 0; i < 64; i++) chardata[i] = static_cast<unsigned char>(i * 37 + 1);
+    for (int c = 0; c < 8; c++) charcolor[c] = static_cast<unsigned char>(c & 1 ? 5 : 13);
+    std::memcpy(chardata + 7 * 8, chardata + 3 * 8, 8);   // a duplicate for the optimiser
+    std::memset(chardata + 20 * 8, 0xff, 8);              // a char no block uses
+    for (int i = 0; i < 32; i++) blockdata[i] = static_cast<unsigned char>(i % 12);
+    for (int i = 0; i < 40; i++) mapdata[i] = static_cast<unsigned char>(i & 1);
+    acttype[0] = 3;
+    actx[0] = 1;
+    acty[0] = 1;
+    actparam[0] = 255;
+    doordest[0] = 0;
+    doorx[0] = 2;
+    doory[0] = 2;
+    renderall();
+    undoreset();
+}
+
+// Runs the mode with the script and returns the message line as the last
+// scripted frame left it.
+std::string runmessage(void (*mode)(), const std::vector<frame> &s)
+{
+    std::string seen;
+    size_t last = s.size();
+    runmode(mode, s, [&](int n) {
+        if (static_cast<size_t>(n) == last) seen = messagetext;
+    });
+    return seen;
+}
+
+class Undo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        starteditor();
+        resetall();
+        filllevel();
+    }
+};
+
+struct kind {
+    const char *name;
+    int mode;
+    std::vector<frame> script;
+    const char *label;   // what the message names, "" when not checked
+};
+
+std::vector<frame> seq(std::vector<frame> s) { return s; }
+
+// Shift+left drag: a map selection (no change of the level by itself).
+std::vector<frame> select(int x1, int y1, int x2, int y2)
+{
+    return {held(MOD_SHIFT, mouse(x1, y1, 0)), mouse(x1, y1, 1), mouse(x2, y2), held(0, mouse(x2, y2, 0))};
+}
+
+std::vector<kind> kinds(const std::string &dir)
+{
+    return {
+        {"map stroke", 2, {mouse(5, 5, 1), mouse(40, 5), mouse(70, 40), mouse(70, 40, 0)}, "MAP"},
+        {"map wider", 2, {press('k')}, "MAP SIZE"},
+        {"map higher", 2, {press('m')}, "MAP SIZE"},
+        {"map narrower", 2, {press('j')}, "MAP SIZE"},
+        {"map lower", 2, {press('i')}, "MAP SIZE"},
+        {"clear char", 1, {press('c')}, "CHARS"},
+        {"invert", 1, {press('r')}, "CHARS"},
+        {"shift left", 1, {press(KEY_LEFT)}, ""},
+        {"shift right", 1, {press(KEY_RIGHT)}, ""},
+        {"roll up", 1, {press(KEY_UP)}, ""},
+        {"roll down", 1, {press(KEY_DOWN)}, ""},
+        {"swap pairs", 1, {press('b')}, ""},
+        {"multicolour", 1, {press('m')}, "CHAR COLORS"},
+        {"info bit", 1, {press('1')}, "CHAR INFO"},
+        {"char paste", 1, {press('.'), press('p'), press(','), press('t')}, ""},
+        {"block paste", 1, {press('x'), press('q'), press('z'), press('w')}, "BLOCKS"},
+        {"char into block", 1, {press('.'), press('.'), mouse(180, 20, 1), mouse(180, 20, 0)}, "BLOCKS"},
+        {"pixel stroke", 1, {mouse(1, 1, 1), mouse(30, 30), mouse(30, 30, 0)}, "CHARS"},
+        {"colour step", 1, {mouse(225, 52, 1), mouse(225, 52, 0)}, "ZONES"},
+        {"optimise", 1, {press('o')}, ""},
+        {"remove unused", 1, {press('u')}, ""},
+        {"private begin", 1, {press(KEY_RETURN)}, ""},
+        {"actor placed", 3, {mouse(200, 100, 1), mouse(200, 100, 0)}, "ACTORS"},
+        {"actor moved", 3, {mouse(40, 40, 1), mouse(40, 40, 0)}, "ACTORS"},
+        {"actor deleted", 3, {mouse(40, 40, 2), mouse(40, 40, 0)}, "ACTORS"},
+        {"actor property", 3, {mouse(40, 40), press('a')}, ""},
+        {"door placed", 3, {mouse(200, 100), press('e')}, "DOORS"},
+        {"door destination", 3, {mouse(70, 70), press('.')}, "DOORS"},
+        {"zone corner", 4, {mouse(100, 100, 1), mouse(100, 100, 0)}, "ZONES"},
+        {"zone key corner", 4, {mouse(100, 100), press('l')}, "ZONES"},
+        {"zone music", 4, {press('m')}, "ZONES"},
+        {"selection filled", 2, select(5, 5, 70, 40) + seq({press('x'), press('f')}), "MAP"},
+        {"selection deleted", 2, select(5, 5, 70, 40) + seq({press(KEY_DELETE)}), "MAP"},
+        {"selection cut", 2, select(5, 5, 70, 40) + seq({ctrl('x')}), "MAP"},
+        {"stamp placed", 2, select(5, 5, 40, 40) + seq({ctrl('c'), ctrl('v'), mouse(200, 100, 1), mouse(200, 100, 0)}), "MAP"},
+        {"flood fill", 2, {press('x'), mouse(100, 100), press('l')}, "MAP"},
+        {"whole load", 2, seq({press(KEY_F9)}) + typed(dir + "/lev"), ""},
+        {"map load", 2, seq({press(KEY_F1)}) + typed(dir + "/lev.map"), ""},
+        {"block load", 1, seq({press(KEY_F3)}) + typed(dir + "/lev.blk"), ""},
+        {"char load", 1, seq({press(KEY_F1)}) + typed(dir + "/lev.chr") + typed("3"), ""},
+    };
+}
+
+// A level unlike the test level, saved as <dir>/lev.*
+void savedifferentlevel(const tempfolder &dir)
+{
+    std::vector<unsigned char> keep = levelstate();
+    std::vector<unsigned char> map(mapdata, mapdata + MAPBYTES), chars(chardata, chardata + CHARBYTES);
+    std::vector<unsigned char> blocks(blockdata, blockdata + BLOCKBYTES);
+    for (int i = 0; i < MAPBYTES; i++) mapdata[i] = static_cast<unsigned char>(i % 7);
+    for (int i = 0; i < CHARBYTES; i++) chardata[i] = static_cast<unsigned char>(i % 11);
+    for (int i = 0; i < 64; i++) blockdata[i] = static_cast<unsigned char>(i % 13 + 1);
+    mapsizex = 120;
+    mapsizey = 30;
+    savelevel(dir.file("lev").c_str());
+    std::memcpy(mapdata, map.data(), MAPBYTES);
+    std::memcpy(chardata, chars.data(), CHARBYTES);
+    std::memcpy(blockdata, blocks.data(), BLOCKBYTES);
+    mapsizex = 100;
+    mapsizey = 20;
+    ASSERT_EQ(levelstate(), keep);
+}
+
+TEST_F(Undo, EveryKindOfChangeIsOneStepUndoneAndRedoneExactly)
+{
+    tempfolder dir;
+    savedifferentlevel(dir);
+    for (const kind &k : kinds(dir.path.string())) {
+        SCOPED_TRACE(k.name);
+        resetall();
+        filllevel();
+        editmode = k.mode;
+        std::vector<unsigned char> before = levelstate(), images = derivedstate();
+        runmode(modefunction(k.mode), k.script);
+        // The modes refresh only the images they show; every image is
+        // rebuilt after an undo or redo.
+        renderall();
+        std::vector<unsigned char> after = levelstate(), afterimages = derivedstate();
+        ASSERT_NE(after, before) << "the script changes the level";
+        editmode = k.mode;
+        std::string message = runmessage(modefunction(k.mode), {ctrl('z')});
+        EXPECT_EQ(undosteps(), 0) << "one step";
+        EXPECT_EQ(levelstate(), before);
+        EXPECT_EQ(derivedstate(), images) << "images rebuilt";
+        if (*k.label) {
+            EXPECT_EQ(message, std::string("UNDO: ") + k.label);
+        }
+        message = runmessage(modefunction(k.mode), {ctrl('y')});
+        EXPECT_EQ(levelstate(), after);
+        EXPECT_EQ(derivedstate(), afterimages);
+        if (*k.label) {
+            EXPECT_EQ(message, std::string("REDO: ") + k.label);
+        }
+        runmode(modefunction(k.mode), {ctrl('z'), withmods(press('z'), {KEY_RCTRL, KEY_LSHIFT})});
+        EXPECT_EQ(levelstate(), after) << "Ctrl+Shift+Z redoes";
+    }
+}
+
+TEST_F(Undo, EachStrokeIsOneStepAndStepsGoBackInOrder)
+{
+    editmode = 2;
+    blocknum = 4;
+    std::vector<unsigned char> start = levelstate();
+    // Two strokes with the button up in between, then a key.
+    runmode(mapmode, {mouse(5, 5, 1), mouse(40, 5), mouse(40, 5, 0), mouse(100, 100, 1), mouse(140, 100),
+                      mouse(140, 100, 0), press('k')});
+    EXPECT_EQ(undosteps(), 3);
+    std::vector<unsigned char> states[4];
+    states[3] = levelstate();
+    EXPECT_EQ(mapsizex, 101);
+    runmode(mapmode, {ctrl('z')});
+    states[2] = levelstate();
+    EXPECT_EQ(mapsizex, 100);
+    EXPECT_EQ(mapdata[3 * 255 + 4], 4) << "second stroke still there";
+    runmode(mapmode, {ctrl('z')});
+    states[1] = levelstate();
+    EXPECT_EQ(mapdata[3 * 255 + 4], 0);
+    EXPECT_EQ(mapdata[3 * 255 + 3], 0);
+    EXPECT_EQ(mapdata[0 * 255 + 1], 4) << "first stroke still there";
+    EXPECT_EQ(runmessage(mapmode, {ctrl('z'), ctrl('z')}), "NOTHING TO UNDO");
+    EXPECT_EQ(levelstate(), start);
+    runmode(mapmode, {ctrl('y')});
+    EXPECT_EQ(levelstate(), states[1]);
+    EXPECT_EQ(runmessage(mapmode, {ctrl('y'), ctrl('y'), ctrl('y')}), "NOTHING TO REDO");
+    EXPECT_EQ(levelstate(), states[3]);
+}
+
+TEST_F(Undo, ANewChangeDropsTheRedoSteps)
+{
+    editmode = 2;
+    blocknum = 9;
+    runmode(mapmode, {mouse(5, 5, 1), mouse(5, 5, 0), mouse(40, 5, 1), mouse(40, 5, 0), ctrl('z'), ctrl('z')});
+    EXPECT_EQ(redosteps(), 2);
+    EXPECT_EQ(runmessage(mapmode, {mouse(70, 5, 1), mouse(70, 5, 0), ctrl('y')}), "NOTHING TO REDO");
+    EXPECT_EQ(redosteps(), 0);
+    EXPECT_EQ(undosteps(), 1);
+    EXPECT_EQ(mapdata[0], 0);
+    EXPECT_EQ(mapdata[1], 1) << "the undone strokes stay undone";
+    EXPECT_EQ(mapdata[2], 9);
+}
+
+TEST_F(Undo, TheHistoryKeepsTheNewestThousandSteps)
+{
+    editmode = 1;
+    unsigned char first = chardata[0];
+    // 1,005 inversions of char 0, each its own step.
+    std::vector<frame> s(1005, press('r'));
+    runmode(blockmode, s);
+    EXPECT_EQ(undosteps(), UNDODEPTH);
+    EXPECT_EQ(chardata[0], static_cast<unsigned char>(~first));
+    EXPECT_LT(undomemory(), static_cast<size_t>(UNDODEPTH) * 1024) << "steps hold only what changed";
+    runmode(blockmode, std::vector<frame>(UNDODEPTH, ctrl('z')));
+    EXPECT_EQ(undosteps(), 0);
+    EXPECT_EQ(chardata[0], static_cast<unsigned char>(~first)) << "the oldest five steps are gone";
+    EXPECT_EQ(runmessage(blockmode, {ctrl('z')}), "NOTHING TO UNDO");
+    EXPECT_EQ(chardata[0], static_cast<unsigned char>(~first));
+    EXPECT_EQ(redosteps(), UNDODEPTH);
+}
+
+TEST_F(Undo, TheViewAndCurrentCharFollowTheUndoneChange)
+{
+    editmode = 2;
+    mapsizex = 200;
+    scrollx = 30;
+    scrolly = 5;
+    blocknum = 3;
+    runmode(mapmode, {mouse(5, 5, 1), mouse(5, 5, 0), press(KEY_LEFT), press(KEY_LEFT), press(KEY_UP), press('x')});
+    EXPECT_EQ(scrollx, 28);
+    runmode(mapmode, {ctrl('z')});
+    EXPECT_EQ(scrollx, 30);
+    EXPECT_EQ(scrolly, 5);
+    EXPECT_EQ(blocknum, 3);
+    EXPECT_EQ(mapdata[5 * 255 + 30], 0);
+
+    editmode = 1;
+    runmode(blockmode, {press('.'), press('.'), press('c'), press('.')});
+    EXPECT_EQ(charnum, 3);
+    runmode(blockmode, {ctrl('z')});
+    EXPECT_EQ(charnum, 2) << "the undone char is shown";
+}
+
+TEST_F(Undo, PrivateEditingBeginAndEndAreSteps)
+{
+    editmode = 1;
+    blocknum = 0;
+    std::vector<unsigned char> start = levelstate();
+    runmode(blockmode, {press(KEY_RETURN)});
+    ASSERT_EQ(privateedit, 1);
+    EXPECT_EQ(charnum, 240);
+    runmode(blockmode, {ctrl('z')});
+    EXPECT_EQ(privateedit, 0) << "undoing the begin ends private editing";
+    EXPECT_EQ(charnum, 0);
+    EXPECT_EQ(levelstate(), start);
+    runmode(blockmode, {ctrl('y')});
+    EXPECT_EQ(privateedit, 1);
+    EXPECT_EQ(charnum, 240);
+    // A private char changed, then private editing ended: the merge is a
+    // step that undo takes back into private editing.
+    runmode(blockmode, {press('r')});
+    std::vector<unsigned char> editing = levelstate();
+    runmode(blockmode, {press(KEY_RETURN)});
+    ASSERT_EQ(privateedit, 0);
+    EXPECT_NE(levelstate(), editing);
+    runmode(blockmode, {ctrl('z')});
+    EXPECT_EQ(privateedit, 1);
+    EXPECT_EQ(charnum, 240);
+    EXPECT_EQ(levelstate(), editing);
+}
+
+frame typing(frame f, int ascii)
+{
+    f.ascii = ascii;
+    return f;
+}
+
+TEST_F(Undo, CtrlAndAltNeverTriggerPlainKeys)
+{
+    struct combo { int mode; frame f; } combos[] = {
+        {1, ctrl('c')},                          // would clear the char
+        {1, ctrl('v')},                          // would swap colour pairs
+        {1, ctrl('r')},
+        {1, ctrl('m')},                          // types Return
+        {1, withmods(press('1'), {KEY_RCTRL})},
+        {1, withmods(press('r'), {KEY_LALT})},
+        {1, withmods(press('c'), {KEY_RALT})},
+        {1, typing(withmods(press(KEY_RETURN), {KEY_LCTRL}), 13)},
+        {2, ctrl('k')},
+        {2, ctrl('x')},
+        {2, withmods(press('m'), {KEY_LALT})},
+        {2, typing(ctrl('['), 27)},               // types Escape
+        {3, ctrl('e')},
+        {4, ctrl('m')},
+        {2, ctrl('z')},                          // nothing to undo
+    };
+    for (const combo &c : combos) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.f.key);
+        resetall();
+        filllevel();
+        editmode = c.mode;
+        std::vector<unsigned char> before = snapshot();
+        frame f = c.f;
+        f.x = 40;
+        f.y = 40;
+        int frames = runmode(modefunction(c.mode), {f, idle()});
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(editmode, 0) << "only the closing Escape left the mode";
+        EXPECT_GE(frames, 3);
+    }
+}
+
+TEST_F(Undo, AltReturnOnlyTogglesFullScreen)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        resetall();
+        filllevel();
+        editmode = mode;
+        std::vector<unsigned char> before = snapshot();
+        int full = win_fullscreen;
+        runmode(modefunction(mode), {withmods(press(KEY_RETURN), {KEY_LALT}), idle(), idle()});
+        EXPECT_EQ(snapshot(), before) << "no optimiser, no private editing";
+        EXPECT_EQ(win_fullscreen, !full);
+        runmode(modefunction(mode), {withmods(press(KEY_RETURN), {KEY_RALT}), idle()});
+        EXPECT_EQ(win_fullscreen, full);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+// levelsmith - undo and redo of every change to the level, the unsaved-changes
+// mark, and the brief messages of the editing screens.
+//
+// The history never asks the editing code what it did. A committed copy of
+// every level array is kept; at the end of each frame's input handling the
+// level is compared with it, and a difference becomes one step holding only
+// the changed byte ranges (old and new bytes). So a key operation, a load or
+// a whole mouse stroke (frames with a button held throughout) is one step,
+// whatever code made it.
+#include "level.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Level regions
+// ---------------------------------------------------------------------------
+struct region {
+    unsigned char *(*where)();
+    int size;
+    const char *name;           // shown after "UNDO:" / "REDO:"
+};
+
+static unsigned char *bytesof(int *value) { return reinterpret_cast<unsigned char *>(value); }
+
+static const region regions[] = {
+    {[] { return mapdata; }, MAPBYTES, "MAP"},
+    {[] { return bytesof(&mapsizex); }, sizeof(int), "MAP SIZE"},
+    {[] { return bytesof(&mapsizey); }, sizeof(int), "MAP SIZE"},
+    {[] { return chardata; }, CHARBYTES, "CHARS"},
+    {[] { return charcolor; }, NUMCHARS, "CHAR COLORS"},
+    {[] { return charinfo; }, NUMCHARS, "CHAR INFO"},
+    {[] { return blockdata; }, BLOCKBYTES, "BLOCKS"},
+    {[] { return zonex1; }, NUMZONES, "ZONES"},
+    {[] { return zonex2; }, NUMZONES, "ZONES"},
+    {[] { return zoney1; }, NUMZONES, "ZONES"},
+    {[] { return zoney2; }, NUMZONES, "ZONES"},
+    {[] { return zonebg; }, NUMZONES, "ZONES"},
+    {[] { return zonemc1; }, NUMZONES, "ZONES"},
+    {[] { return zonemc2; }, NUMZONES, "ZONES"},
+    {[] { return zonemusic; }, NUMZONES, "ZONES"},
+    {[] { return actx; }, NUMACTORS, "ACTORS"},
+    {[] { return acty; }, NUMACTORS, "ACTORS"},
+    {[] { return actfine; }, NUMACTORS, "ACTORS"},
+    {[] { return acttype; }, NUMACTORS, "ACTORS"},
+    {[] { return actparam; }, NUMACTORS, "ACTORS"},
+    {[] { return actflags; }, NUMACTORS, "ACTORS"},
+    {[] { return actweapon; }, NUMACTORS, "ACTORS"},
+    {[] { return actattr; }, NUMACTORS, "ACTORS"},
+    {[] { return doorx; }, NUMDOORS, "DOORS"},
+    {[] { return doory; }, NUMDOORS, "DOORS"},
+    {[] { return doordest; }, NUMDOORS, "DOORS"},
+};
+enum { NUMREGIONS = sizeof regions / sizeof regions[0] };
+
+// ---------------------------------------------------------------------------
+// History
+// ---------------------------------------------------------------------------
+// What the user looks at; a step brings it back so that the change is seen.
+struct cursor {
+    int charnum, blocknum, zonenum, scrollx, scrolly;
+    int privateedit, privateblock, privatesavedchar, privatefrommap;
+};
+
+// One changed byte range; its old bytes, then its new bytes, lie in the
+// step's data at dataoffset.
+struct change {
+    uint16_t region;
+    uint32_t offset, length, dataoffset;
+};
+
+struct step {
+    uint64_t id;
+    std::vector<change> changes;
+    std::vector<unsigned char> data;
+    cursor before, after;
+    std::string label;
+};
+
+static std::vector<unsigned char> committed;   // every region, back to back
+static int regionstart[NUMREGIONS];
+static std::deque<step> history;
+static size_t position = 0;                     // steps applied; redo from here
+static uint64_t nextid = 1;
+static uint64_t baseid = 0;                     // state before history[0]
+static uint64_t savedid = 0;
+static bool savedvalid = true;                  // the saved state can be reached
+static cursor pendingbefore;
+static std::string pendinglabel;
+
+static cursor currentcursor()
+{
+    return {charnum, blocknum, zonenum, scrollx, scrolly,
+            privateedit, privateblock, privatesavedchar, privatefrommap};
+}
+
+static void setcursor(const cursor &c)
+{
+    charnum = static_cast<unsigned char>(c.charnum);
+    blocknum = c.blocknum;
+    zonenum = c.zonenum;
+    scrollx = c.scrollx;
+    scrolly = c.scrolly;
+    privateedit = c.privateedit;
+    privateblock = static_cast<unsigned char>(c.privateblock);
+    privatesavedchar = static_cast<unsigned char>(c.privatesavedchar);
+    privatefrommap = static_cast<unsigned char>(c.privatefrommap);
+}
+
+static void takecopy()
+{
+    int total = 0;
+    for (int r = 0; r < NUMREGIONS; r++) {
+        regionstart[r] = total;
+        total += regions[r].size;
+    }
+    committed.resize(total);
+    for (int r = 0; r < NUMREGIONS; r++)
+        std::memcpy(committed.data() + regionstart[r], regions[r].where(), regions[r].size);
+}
+
+static uint64_t currentid() { return position ? history[position - 1].id : baseid; }
+
+void undoreset()
+{
+    takecopy();
+    history.clear();
+    position = 0;
+    baseid = nextid++;
+    savedid = baseid;
+    savedvalid = true;
+    pendingbefore = currentcursor();
+    pendinglabel.clear();
+    clearmessage();
+}
+
+static bool levelchanged()
+{
+    if (committed.empty()) return false;
+    for (int r = 0; r < NUMREGIONS; r++)
+        if (std::memcmp(committed.data() + regionstart[r], regions[r].where(), regions[r].size)) return true;
+    return false;
+}
+
+// Two changed bytes closer than this share one range: fewer ranges cost less
+// than the few equal bytes stored between them.
+enum { JOINGAP = 16 };
+
+static void diffregion(int r, step &s)
+{
+    const unsigned char *old = committed.data() + regionstart[r];
+    const unsigned char *now = regions[r].where();
+    size_t n = static_cast<size_t>(regions[r].size);
+    if (std::memcmp(old, now, n) == 0) return;
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n && std::memcmp(old + i, now + i, 8) == 0) {
+            i += 8;
+            continue;
+        }
+        if (old[i] == now[i]) {
+            i++;
+            continue;
+        }
+        size_t start = i, end = i + 1;
+        for (size_t j = end; j < n && j - end < JOINGAP; j++)
+            if (old[j] != now[j]) end = j + 1;
+        change c;
+        c.region = static_cast<uint16_t>(r);
+        c.offset = static_cast<uint32_t>(start);
+        c.length = static_cast<uint32_t>(end - start);
+        c.dataoffset = static_cast<uint32_t>(s.data.size());
+        s.data.insert(s.data.end(), old + start, old + end);
+        s.data.insert(s.data.end(), now + start, now + end);
+        s.changes.push_back(c);
+        i = end;
+    }
+}
+
+// "MAP, CHARS" from the regions a step touched, each name once.
+static std::string describe(const step &s)
+{
+    std::string label;
+    const char *last = nullptr;
+    for (const change &c : s.changes) {
+        const char *name = regions[c.region].name;
+        if (name == last || (label.find(name) != std::string::npos)) continue;
+        if (!label.empty()) label += ", ";
+        label += name;
+        last = name;
+    }
+    return label;
+}
+
+void undocommit()
+{
+    if (!levelchanged()) {
+        pendinglabel.clear();
+        return;
+    }
+    step s;
+    s.id = nextid++;
+    for (int r = 0; r < NUMREGIONS; r++) diffregion(r, s);
+    s.before = pendingbefore;
+    s.after = currentcursor();
+    s.label = pendinglabel.empty() ? describe(s) : pendinglabel;
+    pendinglabel.clear();
+    s.changes.shrink_to_fit();
+    s.data.shrink_to_fit();
+    // The committed copy takes the new bytes: only what changed is copied.
+    for (const change &c : s.changes)
+        std::memcpy(committed.data() + regionstart[c.region] + c.offset, s.data.data() + c.dataoffset + c.length,
+                    c.length);
+    // A new change drops the steps that could have been redone.
+    while (history.size() > position) {
+        if (history.back().id == savedid) savedvalid = false;
+        history.pop_back();
+    }
+    history.push_back(std::move(s));
+    position++;
+    while (history.size() > UNDODEPTH) {
+        baseid = history.front().id;
+        history.pop_front();
+        position--;
+    }
+}
+
+void undolabel(const char *label) { pendinglabel = label; }
+
+void undoframe()
+{
+    // A stroke lasts while some button stays held from one frame to the
+    // next; everything else ends with its frame.
+    bool stroke = mousebuttons && prevmousebuttons;
+    if (!stroke) undocommit();
+    if (!levelchanged()) pendingbefore = currentcursor();
+}
+
+// Writes the old (undo) or new (redo) bytes of a step into the level and the
+// committed copy.
+static void apply(const step &s, bool forward)
+{
+    for (const change &c : s.changes) {
+        const unsigned char *bytes = s.data.data() + c.dataoffset + (forward ? c.length : 0);
+        std::memcpy(regions[c.region].where() + c.offset, bytes, c.length);
+        std::memcpy(committed.data() + regionstart[c.region] + c.offset, bytes, c.length);
+    }
+    setcursor(forward ? s.after : s.before);
+    if (blocknum < 0 || blocknum > 255) blocknum = 0;
+    zonenum &= NUMZONES - 1;
+    clampscroll();
+    renderall();
+    pendingbefore = currentcursor();
+}
+
+int undo()
+{
+    undocommit();
+    if (position == 0) {
+        showmessage("NOTHING TO UNDO", MESSAGEFRAMES);
+        return 0;
+    }
+    const step &s = history[--position];
+    apply(s, false);
+    showmessage(("UNDO: " + s.label).c_str(), MESSAGEFRAMES);
+    return 1;
+}
+
+int redo()
+{
+    undocommit();
+    if (position == history.size()) {
+        showmessage("NOTHING TO REDO", MESSAGEFRAMES);
+        return 0;
+    }
+    const step &s = history[position++];
+    apply(s, true);
+    showmessage(("REDO: " + s.label).c_str(), MESSAGEFRAMES);
+    return 1;
+}
+
+int undosteps() { return static_cast<int>(position); }
+int redosteps() { return static_cast<int>(history.size() - position); }
+
+size_t undomemory()
+{
+    size_t total = 0;
+    for (const step &s : history)
+        total += sizeof s + s.changes.capacity() * sizeof(change) + s.data.capacity() + s.label.capacity();
+    return total;
+}
+
+// ---------------------------------------------------------------------------
+// Unsaved changes
+// ---------------------------------------------------------------------------
+int levelunsaved()
+{
+    if (levelchanged()) return 1;
+    return !savedvalid || currentid() != savedid;
+}
+
+void marksaved()
+{
+    undocommit();
+    savedid = currentid();
+    savedvalid = true;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+// ---------------------------------------------------------------------------
+char messagetext[TEXTBYTES];
+static int messageframes = 0;   // frames left; 0 with text: until the next key
+
+void showmessage(const char *text, int frames)
+{
+    std::snprintf(messagetext, sizeof messagetext, "%s", text);
+    messageframes = frames;
+}
+
+int messageframesleft() { return messagetext[0] ? messageframes : 0; }
+
+void clearmessage()
+{
+    messagetext[0] = 0;
+    messageframes = 0;
+}
+
+void messageframe(int frames, int key)
+{
+    if (!messagetext[0]) return;
+    if (key) {
+        clearmessage();
+        return;
+    }
+    if (messageframes > 0) {
+        messageframes -= frames;
+        if (messageframes <= 0) clearmessage();
+    }
+}
