@@ -52,11 +52,8 @@ static void drawmapinfo()
     printline(80, 175);
     formattext("BLOCK %03d", blocknum);
     printline(200, 175);
-    // The picture's message (key p) stands in the mode's line for a while.
-    if (!drawpicturemessage()) {
-        printtext(modename(2), 0, 185, 0);
-        printtext("H: HELP", 80, 185, 0);
-    }
+    printtext(modename(2), 0, 185, 0);
+    printtext("H: HELP", 80, 185, 0);
     drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
 }
 

@@ -136,6 +136,5 @@ void mapmode()
         }
         drawmapframe();
         idleafterframe(0);
-        pictureidle();
     }
 }

@@ -154,7 +154,5 @@ void drawmapframe();
 // Key p of mode 2: NAME.png of the level beside its files (levelpicture.cpp).
 int savelevelpicture(const char *name); // 1 when written
 void writepicture();                    // levelname + ".png", with a message
-int drawpicturemessage();               // the message for three seconds; 1 while shown
-void pictureidle();                     // after idleafterframe: no sleeping while it shows
 
 #endif

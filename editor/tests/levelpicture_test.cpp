@@ -60,8 +60,11 @@ TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
     zonex1[1] = 8, zonex2[1] = 12, zoney1[1] = 0, zoney2[1] = 7;
     zonebg[1] = 0, zonemc1[1] = 2, zonemc2[1] = 4;
     std::vector<unsigned char> usual = usualline();
-    runmode(mapmode, {press('p'), idle()});
-    EXPECT_NE(messageline(), usual) << "the message shows";
+    std::vector<unsigned char> shown;
+    runmode(mapmode, {press('p'), idle(), idle()}, [&](int f) {
+        if (f == 2) shown = messageline();
+    });
+    EXPECT_NE(shown, usual) << "the message shows";
     levelport::bytes png = readbytes(base + ".png");
     levelport::picture p = levelport::decodepng(png.data(), png.size());
     ASSERT_EQ(p.width, 12 * 32);
@@ -80,19 +83,22 @@ TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
     }
 }
 
-// The message shows for three seconds of frames (210), then the mode's
-// line is back.
-TEST_F(Picture, TheMessageShowsForThreeSeconds)
+// The message of a written picture goes after its time, as every brief
+// message of the editor does.
+TEST_F(Picture, TheMessageGoesAfterItsTime)
 {
-    levelname[0] = 0;
+    tempfolder dir;
+    std::snprintf(levelname, sizeof levelname, "%s", dir.file("lev").c_str());
     std::vector<unsigned char> usual = usualline();
     std::vector<frame> script = {press('p')};
-    script.resize(210, idle());
-    runmode(mapmode, script);
-    EXPECT_NE(messageline(), usual) << "the 210th frame still shows it";
-    editmode = 2;
-    runmode(mapmode, {idle()});
-    EXPECT_EQ(messageline(), usual);
+    script.resize(MESSAGEFRAMES + 10, idle());
+    std::vector<unsigned char> shown, later;
+    runmode(mapmode, script, [&](int f) {
+        if (f == 2) shown = messageline();
+        if (f == MESSAGEFRAMES + 9) later = messageline();
+    });
+    EXPECT_NE(shown, usual) << "the message shows";
+    EXPECT_EQ(later, usual) << "and goes";
 }
 
 TEST_F(Picture, WithoutALevelNameNothingIsWritten)
@@ -102,21 +108,34 @@ TEST_F(Picture, WithoutALevelNameNothingIsWritten)
     std::filesystem::current_path(dir.path);
     levelname[0] = 0;
     std::vector<unsigned char> usual = usualline();
-    runmode(mapmode, {press('p'), idle()});
-    EXPECT_NE(messageline(), usual) << "the message says why";
+    std::vector<unsigned char> shown;
+    runmode(mapmode, {press('p'), idle(), idle()}, [&](int f) {
+        if (f == 2) shown = messageline();
+    });
+    EXPECT_NE(shown, usual) << "the message says why";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
     std::filesystem::current_path(before);
 }
 
-// A level name in a folder that is not there: a message, no file, and the
-// editor goes on.
+// A level name in a folder that is not there: a message that stays until the
+// next key, no file, and the editor goes on.
 TEST_F(Picture, AnUnwritableNameSaysSo)
 {
     tempfolder dir;
     std::snprintf(levelname, sizeof levelname, "%s", dir.file("none/lev").c_str());
     std::vector<unsigned char> usual = usualline();
-    runmode(mapmode, {press('p'), idle(), press('x')});
-    EXPECT_NE(messageline(), usual);
+    std::vector<unsigned char> shown, afterkey;
+    std::vector<frame> script = {press('p')};
+    script.resize(MESSAGEFRAMES + 10, idle());
+    script.push_back(press('x'));
+    script.push_back(idle());
+    script.push_back(idle());
+    runmode(mapmode, script, [&](int f) {
+        if (f == MESSAGEFRAMES + 9) shown = messageline();
+        if (f == MESSAGEFRAMES + 12) afterkey = messageline();
+    });
+    EXPECT_NE(shown, usual) << "still there without a key";
+    EXPECT_EQ(afterkey, usual) << "gone after one";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
     EXPECT_EQ(blocknum, 1);
 }
