@@ -16,43 +16,8 @@ editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 expected=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d)
-xvfbpid=""
-editorpid=""
-cleanup() {
-    [ -n "$editorpid" ] && kill "$editorpid" 2>/dev/null || true
-    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+. "$here/editorsession.sh"
 
-. "$here/../../scripts/xvfb.sh"
-
-mkdir "$work/level"
-cd "$work/level"
-printf 'NOTHING\nPICKUP\nend\nend\nend\nend\nA\nB\nC\nD\n' >names.txt
-LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
-export LSAN_OPTIONS
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$editor" >"$work/editor.log" 2>&1 &
-editorpid=$!
-
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Quorl Background Editor" | head -n 1)
-[ -n "$wid" ] || { echo "e2e: the editor window did not appear"; exit 1; }
-xdotool windowfocus "$wid" 2>/dev/null || true
-sleep 1
-
-# Every press is held for a few frames (see run.sh).
-pause() { sleep 0.2; }
-key() {
-    for k in "$@"; do
-        xdotool keydown "$k"; pause; xdotool keyup "$k"; pause
-    done
-}
-moveto() { xdotool mousemove --window "$wid" $(($1 * 2 + 1)) $(($2 * 2 + 1)); pause; }
-click() {  # x y button
-    moveto "$1" "$2"
-    xdotool mousedown "$3"; pause; xdotool mouseup "$3"; pause
-}
 selectcells() {  # Shift+drag from x1 y1 to x2 y2
     xdotool keydown shift; pause
     moveto "$1" "$2"
