@@ -110,6 +110,9 @@ inline void editorfuzz_mouse(int x, int y)
 inline void editorfuzz_drawmodes(int x = 0, int y = 0)
 {
     void (*const modes[4])() = {blockmode, mapmode, actormode, zonemode};
+    // The level as loaded counts as saved, so the Escape that ends each mode
+    // quits at once instead of asking about unsaved work.
+    undoreset();
     for (int m = 1; m <= 4; m++) {
         editorfuzz_clearinput();
         editorfuzz_mouse(x, y);
