@@ -278,9 +278,8 @@ inline void resetall()
     clearinput();
 }
 
-// Every byte of the level and of the shared editing state, to show that an
-// input changed nothing.
-inline std::vector<unsigned char> snapshot()
+// Every byte of the level: all its arrays and the map size.
+inline std::vector<unsigned char> levelbytes()
 {
     std::vector<unsigned char> v;
     auto add = [&v](const void *p, size_t n) {
@@ -295,7 +294,21 @@ inline std::vector<unsigned char> snapshot()
     for (auto *a : {zonex1, zonex2, zoney1, zoney2, zonebg, zonemc1, zonemc2, zonemusic}) add(a, NUMZONES);
     for (auto *a : {actx, acty, actfine, acttype, actparam, actflags, actweapon, actattr}) add(a, NUMACTORS);
     for (auto *a : {doorx, doory, doordest}) add(a, NUMDOORS);
-    const int state[] = {mapsizex, mapsizey, charnum, blocknum, zonenum, placetype, paintcolor,
+    add(&mapsizex, sizeof mapsizex);
+    add(&mapsizey, sizeof mapsizey);
+    return v;
+}
+
+// Every byte of the level and of the shared editing state, to show that an
+// input changed nothing.
+inline std::vector<unsigned char> snapshot()
+{
+    std::vector<unsigned char> v = levelbytes();
+    auto add = [&v](const void *p, size_t n) {
+        const unsigned char *b = static_cast<const unsigned char *>(p);
+        v.insert(v.end(), b, b + n);
+    };
+    const int state[] = {charnum, blocknum, zonenum, placetype, paintcolor,
                          scrollx, scrolly, privateedit, privateblock, privatesavedchar, privatefrommap};
     add(state, sizeof state);
     add(charclip, sizeof charclip);

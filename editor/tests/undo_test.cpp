@@ -16,27 +16,6 @@ extern "C" const char *__lsan_default_suppressions()
 
 namespace {
 
-// Every byte of the level: all arrays and the map size.
-std::vector<unsigned char> levelstate()
-{
-    std::vector<unsigned char> v;
-    auto add = [&v](const void *p, size_t n) {
-        const unsigned char *b = static_cast<const unsigned char *>(p);
-        v.insert(v.end(), b, b + n);
-    };
-    add(mapdata, MAPBYTES);
-    add(chardata, CHARBYTES);
-    add(blockdata, BLOCKBYTES);
-    add(charcolor, sizeof charcolor);
-    add(charinfo, sizeof charinfo);
-    for (auto *a : {zonex1, zonex2, zoney1, zoney2, zonebg, zonemc1, zonemc2, zonemusic}) add(a, NUMZONES);
-    for (auto *a : {actx, acty, actfine, acttype, actparam, actflags, actweapon, actattr}) add(a, NUMACTORS);
-    for (auto *a : {doorx, doory, doordest}) add(a, NUMDOORS);
-    add(&mapsizex, sizeof mapsizex);
-    add(&mapsizey, sizeof mapsizey);
-    return v;
-}
-
 std::vector<unsigned char> derivedstate()
 {
     std::vector<unsigned char> v(charsheet, charsheet + CHARSHEETBYTES);
@@ -152,7 +131,7 @@ std::vector<kind> kinds(const std::string &dir)
 // A level unlike the test level, saved as <dir>/lev.*
 void savedifferentlevel(const tempfolder &dir)
 {
-    std::vector<unsigned char> keep = levelstate();
+    std::vector<unsigned char> keep = levelbytes();
     std::vector<unsigned char> map(mapdata, mapdata + MAPBYTES), chars(chardata, chardata + CHARBYTES);
     std::vector<unsigned char> blocks(blockdata, blockdata + BLOCKBYTES);
     for (int i = 0; i < MAPBYTES; i++) mapdata[i] = static_cast<unsigned char>(i % 7);
@@ -166,7 +145,7 @@ void savedifferentlevel(const tempfolder &dir)
     std::memcpy(blockdata, blocks.data(), BLOCKBYTES);
     mapsizex = 100;
     mapsizey = 20;
-    ASSERT_EQ(levelstate(), keep);
+    ASSERT_EQ(levelbytes(), keep);
 }
 
 TEST_F(Undo, EveryKindOfChangeIsOneStepUndoneAndRedoneExactly)
@@ -178,29 +157,29 @@ TEST_F(Undo, EveryKindOfChangeIsOneStepUndoneAndRedoneExactly)
         resetall();
         filllevel();
         editmode = k.mode;
-        std::vector<unsigned char> before = levelstate(), images = derivedstate();
+        std::vector<unsigned char> before = levelbytes(), images = derivedstate();
         runmode(modefunction(k.mode), k.script);
         // The modes refresh only the images they show; every image is
         // rebuilt after an undo or redo.
         renderall();
-        std::vector<unsigned char> after = levelstate(), afterimages = derivedstate();
+        std::vector<unsigned char> after = levelbytes(), afterimages = derivedstate();
         ASSERT_NE(after, before) << "the script changes the level";
         editmode = k.mode;
         std::string message = runmessage(modefunction(k.mode), {ctrl('z')});
         EXPECT_EQ(undosteps(), 0) << "one step";
-        EXPECT_EQ(levelstate(), before);
+        EXPECT_EQ(levelbytes(), before);
         EXPECT_EQ(derivedstate(), images) << "images rebuilt";
         if (*k.label) {
             EXPECT_EQ(message, std::string("UNDO: ") + k.label);
         }
         message = runmessage(modefunction(k.mode), {ctrl('y')});
-        EXPECT_EQ(levelstate(), after);
+        EXPECT_EQ(levelbytes(), after);
         EXPECT_EQ(derivedstate(), afterimages);
         if (*k.label) {
             EXPECT_EQ(message, std::string("REDO: ") + k.label);
         }
         runmode(modefunction(k.mode), {ctrl('z'), withmods(press('z'), {KEY_RCTRL, KEY_LSHIFT})});
-        EXPECT_EQ(levelstate(), after) << "Ctrl+Shift+Z redoes";
+        EXPECT_EQ(levelbytes(), after) << "Ctrl+Shift+Z redoes";
     }
 }
 
@@ -208,29 +187,29 @@ TEST_F(Undo, EachStrokeIsOneStepAndStepsGoBackInOrder)
 {
     editmode = 2;
     blocknum = 4;
-    std::vector<unsigned char> start = levelstate();
+    std::vector<unsigned char> start = levelbytes();
     // Two strokes with the button up in between, then a key.
     runmode(mapmode, {mouse(5, 5, 1), mouse(40, 5), mouse(40, 5, 0), mouse(100, 100, 1), mouse(140, 100),
                       mouse(140, 100, 0), press('k')});
     EXPECT_EQ(undosteps(), 3);
     std::vector<unsigned char> states[4];
-    states[3] = levelstate();
+    states[3] = levelbytes();
     EXPECT_EQ(mapsizex, 101);
     runmode(mapmode, {ctrl('z')});
-    states[2] = levelstate();
+    states[2] = levelbytes();
     EXPECT_EQ(mapsizex, 100);
     EXPECT_EQ(mapdata[3 * 255 + 4], 4) << "second stroke still there";
     runmode(mapmode, {ctrl('z')});
-    states[1] = levelstate();
+    states[1] = levelbytes();
     EXPECT_EQ(mapdata[3 * 255 + 4], 0);
     EXPECT_EQ(mapdata[3 * 255 + 3], 0);
     EXPECT_EQ(mapdata[0 * 255 + 1], 4) << "first stroke still there";
     EXPECT_EQ(runmessage(mapmode, {ctrl('z'), ctrl('z')}), "NOTHING TO UNDO");
-    EXPECT_EQ(levelstate(), start);
+    EXPECT_EQ(levelbytes(), start);
     runmode(mapmode, {ctrl('y')});
-    EXPECT_EQ(levelstate(), states[1]);
+    EXPECT_EQ(levelbytes(), states[1]);
     EXPECT_EQ(runmessage(mapmode, {ctrl('y'), ctrl('y'), ctrl('y')}), "NOTHING TO REDO");
-    EXPECT_EQ(levelstate(), states[3]);
+    EXPECT_EQ(levelbytes(), states[3]);
 }
 
 TEST_F(Undo, ANewChangeDropsTheRedoSteps)
@@ -291,28 +270,28 @@ TEST_F(Undo, PrivateEditingBeginAndEndAreSteps)
 {
     editmode = 1;
     blocknum = 0;
-    std::vector<unsigned char> start = levelstate();
+    std::vector<unsigned char> start = levelbytes();
     runmode(blockmode, {press(KEY_RETURN)});
     ASSERT_EQ(privateedit, 1);
     EXPECT_EQ(charnum, 240);
     runmode(blockmode, {ctrl('z')});
     EXPECT_EQ(privateedit, 0) << "undoing the begin ends private editing";
     EXPECT_EQ(charnum, 0);
-    EXPECT_EQ(levelstate(), start);
+    EXPECT_EQ(levelbytes(), start);
     runmode(blockmode, {ctrl('y')});
     EXPECT_EQ(privateedit, 1);
     EXPECT_EQ(charnum, 240);
     // A private char changed, then private editing ended: the merge is a
     // step that undo takes back into private editing.
     runmode(blockmode, {press('r')});
-    std::vector<unsigned char> editing = levelstate();
+    std::vector<unsigned char> editing = levelbytes();
     runmode(blockmode, {press(KEY_RETURN)});
     ASSERT_EQ(privateedit, 0);
-    EXPECT_NE(levelstate(), editing);
+    EXPECT_NE(levelbytes(), editing);
     runmode(blockmode, {ctrl('z')});
     EXPECT_EQ(privateedit, 1);
     EXPECT_EQ(charnum, 240);
-    EXPECT_EQ(levelstate(), editing);
+    EXPECT_EQ(levelbytes(), editing);
 }
 
 frame typing(frame f, int ascii)
