@@ -1,6 +1,13 @@
 # The fuzz harnesses, each beside the code it exercises.
 
 # Engine: data files, sprite, tile and palette files, raw samples.
+# The palette arithmetic and the mixer are loops over colours and sample
+# frames that parse nothing: comparison tracing there guides nothing and
+# costs most of each run (both stay checked by the sanitizers and counted
+# for coverage). The sprite and tile decoder keeps it: its codes are what
+# the fuzzer must learn.
+set_source_files_properties(${TOP}/engine/rux_gfx.cpp ${TOP}/engine/rux_mix.cpp TARGET_DIRECTORY rux_core
+  PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
 foreach(h datafile sprite tile palette rawsample)
   fuzz_harness(${h}_fuzz ${TOP}/engine/fuzz/${h}_fuzz.cpp rux)
 endforeach()

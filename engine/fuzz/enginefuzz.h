@@ -18,12 +18,13 @@ extern "C" const char *__lsan_default_suppressions()
     return "leak:libSDL2-2.0.so\nleak:libSDL-1.2.so\n";
 }
 
-// Opens the window system and a 320 x 200 screen once per process.
-inline void enginefuzz_startscreen()
+// Opens the window system and a screen (320 x 200 unless given; the width
+// is cut to a multiple of 16) once per process.
+inline void enginefuzz_startscreen(int xsize = 320, int ysize = 200)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!win_openwindow("rux fuzz", nullptr) || !gfx_init(320, 200, 70, GFX_SCALE1)) std::abort();
+    if (!win_openwindow("rux fuzz", nullptr) || !gfx_init(xsize, ysize, 70, GFX_SCALE1)) std::abort();
 }
 
 // Name of the one entry of the image made by enginefuzz_linkone.
@@ -47,13 +48,34 @@ inline void enginefuzz_linkone(std::vector<unsigned char> &image, const uint8_t 
     if (!io_openlinkeddatafile(image.data(), image.size())) std::abort();
 }
 
-// Every pixel of the screen, summed: reading them all lets AddressSanitizer
-// see the screen is whole after drawing.
-inline unsigned enginefuzz_screensum()
+// The clip rectangle the drawing harnesses draw into: small, so a draw
+// costs little however large the file says its images are, and away from
+// the screen edges, so a fault in clipping writes outside it (and the
+// harness's check sees it) before it writes outside the screen.
+struct EnginefuzzClip {
+    int left, top, right, bottom;
+};
+inline constexpr EnginefuzzClip enginefuzz_clip = {100, 50, 116, 66};
+
+// Sets the small clip rectangle. The screen around it stays as the start
+// left it (all colour 0), which enginefuzz_checkaround checks.
+inline void enginefuzz_setclip()
 {
-    unsigned sum = 0;
-    for (int i = 0; i < gfx_virtualxsize * gfx_virtualysize; i++) sum += gfx_vbuffer[i];
-    return sum;
+    const EnginefuzzClip &c = enginefuzz_clip;
+    gfx_setclipregion(c.left, c.top, c.right, c.bottom);
+}
+
+// Aborts when a draw wrote into the band of 8 pixels around the clip
+// rectangle: clipping one row or column off lands there.
+inline void enginefuzz_checkaround()
+{
+    const EnginefuzzClip &c = enginefuzz_clip;
+    for (int y = c.top - 8; y < c.bottom + 8; y++) {
+        const unsigned char *row = gfx_vbuffer + y * gfx_virtualxsize;
+        bool inside = y >= c.top && y < c.bottom;
+        for (int x = c.left - 8; x < c.right + 8; x++)
+            if (row[x] != 0 && !(inside && x >= c.left && x < c.right)) std::abort();
+    }
 }
 
 #endif

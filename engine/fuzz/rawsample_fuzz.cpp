@@ -33,12 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         unsigned char *last = s->data + (size - 8);
         if (s->loopstart < s->data || s->loopstart > last || s->dataend < s->data || s->dataend > last)
             std::abort();
-        static short out[2 * 512];
+        // Short buffers at high rates still reach the end (and the loop) of
+        // samples of many kilobytes: 2 x 64 frames at 5 MHz cover 14 KB.
+        static short out[2 * 64];
         snd_playsample(s, 0, 44100, 256, 0);
-        snd_playsample(s, 1, 96000, 200, -100);
+        snd_playsample(s, 1, 5000000, 200, -100);
         snd_playsample(s, 2, 3000, 256, 128);
-        snd_mix(out, 512);
-        snd_mix(out, 512);
+        snd_mix(out, 64);
+        snd_mix(out, 64);
         for (int c = 0; c < 3; c++) snd_stopsample(c);
         snd_freesample(s);
     }

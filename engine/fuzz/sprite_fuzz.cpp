@@ -1,9 +1,10 @@
-// Fuzzes sprite files: loading, then drawing every sprite (up to a limit) in
-// all three ways, whole, cut by each screen edge and cut by a small clip
-// rectangle.
+// Fuzzes sprite files: loading, then drawing the first sprites, the last
+// one and ids beyond them in all three ways, at places that take every
+// clipping path (inside, cut on each side, rejected, coordinates at the ends
+// of their range). The clip rectangle is kept small, so each draw writes
+// few pixels however large the sprite claims to be: the time goes into
+// decoding, where the file can do harm.
 #include "enginefuzz.h"
-
-#include <algorithm>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -13,17 +14,33 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 static const unsigned char table[256] = {1, 2, 3, 4, 5, 6, 7, 8};
 
+// Draws a sprite at every place, taking the three ways in turn.
 static void drawall(unsigned id)
 {
     gfx_getspriteinfo(id);
-    int w = spr_xsize, h = spr_ysize;
-    const int spots[][2] = {{0, 0}, {160, 100}, {-w / 2, -h / 2}, {319, 199}, {320 - w / 2, 200 - h / 2},
-                            {-32768, 32767}, {spr_xhotspot, spr_yhotspot}};
-    for (const auto &s : spots) {
-        gfx_drawsprite(s[0], s[1], id);
-        gfx_drawspritex(s[0], s[1], id, table);
-        gfx_drawspritesolid(s[0], s[1], id, 7);
+    const EnginefuzzClip &c = enginefuzz_clip;
+    const int w = spr_xsize, h = spr_ysize, hx = spr_xhotspot, hy = spr_yhotspot;
+    // Top-left corners (the hot spot is added back below).
+    const int corners[][2] = {
+        {c.left + 1, c.top + 1},                    // inside, cut right and bottom when large
+        {c.left - w / 2, c.top - h / 2},            // cut left and top
+        {c.right - 1, c.bottom - 1},                // one pixel shows
+        {c.left - w + 1, c.top - h + 1},            // only the last pixel shows
+        {c.right, c.top},                           // just right of the rectangle
+        {c.left, c.top - h},                        // just above it
+    };
+    int way = 0;
+    for (const auto &k : corners) {
+        int x = k[0] + hx, y = k[1] + hy;
+        switch (way++ % 3) {
+        case 0: gfx_drawsprite(x, y, id); break;
+        case 1: gfx_drawspritex(x, y, id, table); break;
+        default: gfx_drawspritesolid(x, y, id, 7); break;
+        }
     }
+    // Positions at the ends of the int range meet hot spots of either sign.
+    gfx_drawsprite(-2147483647 - 1, 2147483647, id);
+    gfx_drawspritex(2147483647, -2147483647 - 1, id, table);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -34,18 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (rux_error == RUX_OK) std::abort();  // a failure must give its reason
         return 0;
     }
-    gfx_fillscreen(0);
-    for (unsigned n = 0; n <= 40; n++) {
-        unsigned id = (3u << 16) | n;
-        gfx_setclipregion(0, 0, 320, 200);
-        drawall(id);
-        gfx_setclipregion(100, 50, 140, 90);
-        drawall(id);
-    }
-    gfx_setclipregion(0, 0, 320, 200);
-    drawall((3u << 16) | 0xffff);  // beyond the file's sprites: draws nothing
-    drawall(0xffffffffu);          // beyond the slots
-    (void)enginefuzz_screensum();
+    enginefuzz_setclip();
+    unsigned count = size >= 4 ? (unsigned)(data[0] | data[1] << 8 | data[2] << 16 | (unsigned)data[3] << 24) : 0;
+    for (unsigned n = 1; n <= 6 && n <= count; n++) drawall((3u << 16) | n);
+    if (count > 6 && count <= 0xffff) drawall((3u << 16) | count);  // the last sprite
+    drawall(3u << 16);              // number 0 names no sprite
+    drawall((3u << 16) | 0xffff);   // beyond the file's sprites: draws nothing
+    drawall(0xffffffffu);           // beyond the slots
+    enginefuzz_checkaround();
     gfx_unloadsprites(3);
     return 0;
 }

@@ -1,6 +1,10 @@
-// Fuzzes tile files: loading, then drawing every tile (up to a limit) whole,
-// cut by each screen edge and cut by a small clip rectangle.
+// Fuzzes tile files: loading, then drawing the first tiles, the last one and
+// numbers beyond them at places that take every clipping path. The clip
+// rectangle is kept small, so each draw writes few pixels however large
+// the tiles claim to be.
 #include "enginefuzz.h"
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -8,11 +12,28 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-static void drawall(unsigned number)
+// The tile size the file gives (a 32-bit number each).
+static long long tilesize(const uint8_t *p)
 {
-    const int spots[][2] = {{0, 0}, {150, 90}, {-8, -8}, {312, 192}, {-100000, 5}, {5, 100000},
-                            {-2147483647 - 1, -2147483647 - 1}, {2147483647, 2147483647}};
-    for (const auto &s : spots) gfx_drawtile(s[0], s[1], number);
+    return (long long)(p[0] | p[1] << 8 | p[2] << 16 | (unsigned)p[3] << 24);
+}
+
+static void drawall(unsigned number, long long w, long long h)
+{
+    const EnginefuzzClip &c = enginefuzz_clip;
+    // Top-left corners: inside, cut left and top, one pixel showing at
+    // either corner, just outside, and at the ends of the int range.
+    const long long corners[][2] = {
+        {c.left + 1, c.top + 1},   {c.left - w / 2, c.top - h / 2}, {c.right - 1, c.bottom - 1},
+        {c.left - w + 1, c.top - h + 1}, {c.right, c.top}, {c.left, c.top - h},
+        {-2147483647LL - 1, -2147483647LL - 1}, {2147483647, 2147483647},
+    };
+    for (const auto &k : corners) {
+        // Corners that do not fit an int stand for far outside.
+        int x = (int)std::clamp<long long>(k[0], -2147483647LL - 1, 2147483647);
+        int y = (int)std::clamp<long long>(k[1], -2147483647LL - 1, 2147483647);
+        gfx_drawtile(x, y, number);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -23,15 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (rux_error == RUX_OK) std::abort();
         return 0;
     }
-    gfx_fillscreen(0);
-    for (unsigned n = 0; n <= 40; n++) {
-        gfx_setclipregion(0, 0, 320, 200);
-        drawall(n);
-        gfx_setclipregion(100, 50, 140, 90);
-        drawall(n);
-    }
-    gfx_setclipregion(0, 0, 320, 200);
-    drawall(0xffffffffu);
-    (void)enginefuzz_screensum();
+    enginefuzz_setclip();
+    // A loaded file holds at least its 12-byte head.
+    unsigned count = (unsigned)tilesize(data);
+    long long w = tilesize(data + 4), h = tilesize(data + 8);
+    for (unsigned n = 1; n <= 6 && n <= count; n++) drawall(n, w, h);
+    if (count > 6) drawall(count, w, h);   // the last tile
+    drawall(0, w, h);                      // number 0 names no tile
+    drawall(count + 1, w, h);              // beyond the file's tiles
+    drawall(0xffffffffu, w, h);
+    enginefuzz_checkaround();
     return 0;
 }

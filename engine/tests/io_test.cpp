@@ -404,6 +404,65 @@ TEST(DiskDataFile, OpensFromTheCurrentPositionOfTheOpenFile)
     io_close(h);
 }
 
+// Everything the entries named in an image's directory give through the
+// readers, as one text: length, content, then the readers at both ends.
+std::string readeverything(const Bytes &image)
+{
+    std::vector<std::string> names = {"NOSUCHNAME", "", "a"};
+    for (size_t i = 0; 8 + (i + 1) * 21 <= image.size() && i < 8; i++)
+        names.emplace_back((const char *)&image[8 + i * 21 + 8], strnlen((const char *)&image[8 + i * 21 + 8], 13));
+    std::string out;
+    for (const std::string &name : names) {
+        int h = io_open(name.c_str());
+        out += name + "=";
+        if (h < 0) {
+            out += "-|";
+            continue;
+        }
+        out += std::to_string(io_lseek(h, 0, IO_SEEKEND)) + ":";
+        io_lseek(h, 0, IO_SEEKSET);
+        char buf[37];
+        int got;
+        while ((got = io_read(h, buf, sizeof buf)) > 0) out.append(buf, (size_t)got);
+        io_lseek(h, -3, IO_SEEKEND);
+        out += std::to_string(io_readlong(h)) + ",";
+        io_lseek(h, 1 << 30, IO_SEEKSET);
+        out += std::to_string(io_readwordbe(h)) + "|";
+        io_close(h);
+    }
+    return out;
+}
+
+// The disk reader and the image reader must agree on every damaged image:
+// the same verdict, the same error, the same bytes. The damage is every cut
+// of a small image and every byte of its head and directory replaced by a
+// few telling values.
+TEST(DiskDataFile, ReadsEveryDamagedImageAsTheImageReaderDoes)
+{
+    Bytes good = makedatafile({{"ONE", counting(9, 1)}, {"two", counting(5, 50)}, {"ONE", counting(3, 90)},
+                               {"ABCDEFGHIJKLM", counting(4, 120)}});
+    std::vector<Bytes> damaged;
+    for (size_t cut = 0; cut <= good.size(); cut++) damaged.emplace_back(good.begin(), good.begin() + cut);
+    for (size_t at = 0; at < 8 + 21 * 4; at++)
+        for (unsigned char v : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
+            damaged.push_back(good);
+            damaged.back()[at] = v;
+        }
+    for (const Bytes &img : damaged) {
+        SCOPED_TRACE(::testing::PrintToString(img));
+        Bytes copy = img;   // exactly the image's bytes, for the sanitizer
+        int inmemory = io_openlinkeddatafile(copy.data(), copy.size());
+        int memerror = rux_error;
+        std::string frommemory = inmemory ? readeverything(img) : "";
+        int ondisk = io_opendatafile(writetemp("damaged.dat", img).c_str());
+        int diskerror = rux_error;
+        std::string fromdisk = ondisk ? readeverything(img) : "";
+        ASSERT_EQ(ondisk, inmemory);
+        ASSERT_EQ(diskerror, memerror);
+        ASSERT_EQ(fromdisk, frommemory);
+    }
+}
+
 //-----------------------------------------------------------------------------
 // Plain files
 //-----------------------------------------------------------------------------
