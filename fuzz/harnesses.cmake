@@ -25,6 +25,12 @@ foreach(h names level levelfile leveldraw)
 endforeach()
 
 # Tools.
+# The packer and the unpacker compare data bytes with each other and
+# positions with lengths, millions of times for a few kilobytes (the match
+# search looks 256 bytes back at every position): nothing the fuzzer could
+# learn from, but most of the time of each run when traced.
+set_source_files_properties(${TOP}/tools/packed/packed.cpp TARGET_DIRECTORY packed
+  PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
 fuzz_harness(unpack_fuzz ${TOP}/tools/packed/fuzz/unpack_fuzz.cpp packed)
 fuzz_harness(pack_fuzz ${TOP}/tools/packed/fuzz/pack_fuzz.cpp packed)
 fuzz_harness(diskpull_fuzz ${TOP}/tools/diskpull/fuzz/diskpull_fuzz.cpp diskpull_core)

@@ -99,35 +99,46 @@ unpackresult unpack(const unsigned char* stream, std::size_t size, std::vector<u
                     std::FILE* trace)
 {
     out.clear();
-    out.reserve(maxunpacked);
     if (size == 0) return unpack_empty;
-
-    unsigned long count = 0;
-    auto append = [&](unsigned char b) {
-        out.push_back(b);
-        if (trace && ++count % 8 == 0) std::fputs(".\n", trace);
+    // Written by index into room for the longest result, then cut to what
+    // was written: no per-byte growth checks.
+    out.resize(maxunpacked);
+    std::size_t n = 0;
+    auto finish = [&](unpackresult r) {
+        out.resize(n);
+        return r;
+    };
+    // The trace shows a dot line for every 8th byte written.
+    auto dots = [&](std::size_t before) {
+        if (trace)
+            for (std::size_t d = n / 8 - before / 8; d > 0; d--) std::fputs(".\n", trace);
     };
 
     std::size_t i = 0;
     for (;;) {
         unsigned flags = stream[i++];
-        if (i == size) return unpack_ok;
+        if (i == size) return finish(unpack_ok);
         for (int bit = 0; bit < 8; bit++) {
             if (!(flags & (1u << bit))) {
-                if (out.size() >= maxunpacked) return unpack_toolong;
-                append(stream[i++]);
+                if (n >= maxunpacked) return finish(unpack_toolong);
+                out[n++] = stream[i++];
+                dots(n - 1);
             } else {
-                if (size - i < 2) return unpack_cutoff;
+                if (size - i < 2) return finish(unpack_cutoff);
                 unsigned offset = stream[i], len = stream[i + 1];
                 i += 2;
-                long from = long(out.size()) - 256 + long(offset);
+                long from = long(n) - 256 + long(offset);
                 if (trace) std::fprintf(trace, "String of pos %ld len %u\n", from, len);
-                if (from < 0) return unpack_before;
-                if (out.size() + len > maxunpacked) return unpack_toolong;
+                if (from < 0) return finish(unpack_before);
+                if (n + len > maxunpacked) return finish(unpack_toolong);
                 // One byte at a time: a short distance repeats bytes just written.
-                for (unsigned k = 0; k < len; k++) append(out[std::size_t(from) + k]);
+                unsigned char* dest = out.data() + n;
+                const unsigned char* src = out.data() + from;
+                for (unsigned k = 0; k < len; k++) dest[k] = src[k];
+                n += len;
+                dots(n - len);
             }
-            if (i == size) return unpack_ok;
+            if (i == size) return finish(unpack_ok);
         }
     }
 }
