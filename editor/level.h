@@ -147,7 +147,7 @@ void drawblockhalf(int x, int y, int b); // 16 x 16: every other pixel and line
 // ---------------------------------------------------------------------------
 void resetnames();                  // every name entry to " ", levelname empty
 void readnames();                   // fill the name lists from "names.txt"
-void readnamesfrom(FILE *f);        // the same from an open stream
+void readnamesfrom(const void *text, size_t size);   // the same from text in memory
 void initeditor();                  // level, keyboard, screen, sprites, palette; exits 1 on failure
 void modeloop();                    // run the mode named by editmode until it is 0
 int runeditor();                    // the whole program; returns its exit code

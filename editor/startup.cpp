@@ -55,19 +55,38 @@ void resetnames()
     levelname[0] = 0;
 }
 
+// Where names are read from: an open file, or text in memory.
+struct namesource {
+    FILE *file;
+    const unsigned char *at, *end;
+};
+
+static int nextchar(namesource &s)
+{
+    if (s.file) return std::getc(s.file);
+    return s.at < s.end ? *s.at++ : EOF;
+}
+
+// Gives back the character just taken.
+static void putback(namesource &s, int c)
+{
+    if (s.file) std::ungetc(c, s.file);
+    else s.at--;
+}
+
 // One line of at most 79 characters, up to and with its line end, as fgets
 // reads it; a CR LF line end reads as LF, so files from either system read
-// alike. False at the end of the file.
-static bool readrawline(FILE *f, char *line)
+// alike. False at the end of the text.
+static bool readrawline(namesource &s, char *line)
 {
     int n = 0;
     while (n < TEXTBYTES - 1) {
-        int c = std::getc(f);
+        int c = nextchar(s);
         if (c == EOF) break;
         if (c == '\r') {
-            int next = std::getc(f);
+            int next = nextchar(s);
             if (next == '\n') c = '\n';
-            else if (next != EOF) std::ungetc(next, f);
+            else if (next != EOF) putback(s, next);
         }
         line[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -77,11 +96,11 @@ static bool readrawline(FILE *f, char *line)
 }
 
 // Next line that is not a comment, with its last character removed when it
-// has more than one. False at the end of the file.
-static bool readnameline(FILE *f, char *line)
+// has more than one. False at the end of the text.
+static bool readnameline(namesource &s, char *line)
 {
     for (;;) {
-        if (!readrawline(f, line)) return false;
+        if (!readrawline(s, line)) return false;
         if (line[0] == ' ' || line[0] == ';') continue;
         size_t n = std::strlen(line);
         if (n > 1) line[n - 1] = 0;
@@ -89,24 +108,32 @@ static bool readnameline(FILE *f, char *line)
     }
 }
 
-void readnamesfrom(FILE *f)
+static void readnamesfrom(namesource &s)
 {
     char line[TEXTBYTES];
-    for (const namesection &s : sections) {
-        for (int i = 0; i < s.count; i++) {
-            if (!readnameline(f, line)) return;
-            if (s.endmarker && std::strcmp(line, "end") == 0) break;
-            std::memcpy(s.store[i], line, TEXTBYTES);
-            s.list[i] = s.store[i];
+    for (const namesection &sec : sections) {
+        for (int i = 0; i < sec.count; i++) {
+            if (!readnameline(s, line)) return;
+            if (sec.endmarker && std::strcmp(line, "end") == 0) break;
+            std::memcpy(sec.store[i], line, TEXTBYTES);
+            sec.list[i] = sec.store[i];
         }
     }
+}
+
+void readnamesfrom(const void *text, size_t size)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(text);
+    namesource s{nullptr, p, p + size};
+    readnamesfrom(s);
 }
 
 void readnames()
 {
     FILE *f = std::fopen("names.txt", "r");
     if (!f) return;
-    readnamesfrom(f);
+    namesource s{f, nullptr, nullptr};
+    readnamesfrom(s);
     std::fclose(f);
 }
 

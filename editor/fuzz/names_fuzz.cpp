@@ -4,7 +4,6 @@
 #include "level.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,13 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // fmemopen cannot open an empty buffer; one byte read as none does.
-    static const uint8_t nothing = 0;
-    std::FILE *f = fmemopen(const_cast<uint8_t *>(size ? data : &nothing), size ? size : 1, "r");
-    if (!f) std::abort();
-    if (!size) std::fgetc(f);
-    readnamesfrom(f);
-    std::fclose(f);
+    // libFuzzer hands over a buffer of exactly the input's size, so a read
+    // past it is seen.
+    readnamesfrom(data, size);
     checkandclear(actornames, 256);
     checkandclear(weaponnames, 256);
     checkandclear(lowfieldnames, 8);
