@@ -55,56 +55,64 @@ void resetnames()
     levelname[0] = 0;
 }
 
-// Where names are read from: an open file, or text in memory.
+// Where names are read from: text in memory, or a buffer refilled from an
+// open file whenever less than a line and its lookahead is left in it.
 struct namesource {
-    FILE *file;
-    const unsigned char *at, *end;
+    const unsigned char *at, *end;   // bytes not read yet
+    FILE *file;                      // null for text in memory
+    unsigned char *buffer;
+    size_t buffersize;
 };
 
-static int nextchar(namesource &s)
+static void fillsource(namesource &s, size_t want)
 {
-    if (s.file) return std::getc(s.file);
-    return s.at < s.end ? *s.at++ : EOF;
-}
-
-// Gives back the character just taken.
-static void putback(namesource &s, int c)
-{
-    if (s.file) std::ungetc(c, s.file);
-    else s.at--;
+    size_t left = (size_t)(s.end - s.at);
+    if (!s.file || left >= want) return;
+    std::memmove(s.buffer, s.at, left);
+    size_t got = std::fread(s.buffer + left, 1, s.buffersize - left, s.file);
+    s.at = s.buffer;
+    s.end = s.buffer + left + got;
 }
 
 // One line of at most 79 characters, up to and with its line end, as fgets
 // reads it; a CR LF line end reads as LF, so files from either system read
-// alike. False at the end of the text.
+// alike (a CR anywhere else is a character of the line). False at the end
+// of the text.
 static bool readrawline(namesource &s, char *line)
 {
-    int n = 0;
-    while (n < TEXTBYTES - 1) {
-        int c = nextchar(s);
-        if (c == EOF) break;
-        if (c == '\r') {
-            int next = nextchar(s);
-            if (next == '\n') c = '\n';
-            else if (next != EOF) putback(s, next);
-        }
-        line[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+    const size_t most = TEXTBYTES - 1;
+    fillsource(s, most + 1);   // the line, and the LF after a CR in its last place
+    size_t avail = (size_t)(s.end - s.at), room = avail < most ? avail : most;
+    if (room == 0) return false;
+    const unsigned char *p = s.at;
+    size_t taken = room;       // bytes used up; the line keeps as many characters
+    bool crlf = false;
+    if (const void *lf = std::memchr(p, '\n', room)) {
+        taken = (size_t)(static_cast<const unsigned char *>(lf) - p) + 1;
+        crlf = taken >= 2 && p[taken - 2] == '\r';
+    } else if (room == most && p[most - 1] == '\r' && avail > most && p[most] == '\n') {
+        taken = most + 1;
+        crlf = true;
     }
+    size_t n = crlf ? taken - 1 : taken;
+    std::memcpy(line, p, n);
+    if (crlf) line[n - 1] = '\n';
     line[n] = 0;
-    return n > 0;
+    s.at += taken;
+    return true;
 }
 
 // Next line that is not a comment, with its last character removed when it
-// has more than one. False at the end of the text.
-static bool readnameline(namesource &s, char *line)
+// has more than one. Returns the length of what is left, -1 at the end of
+// the text.
+static int readnameline(namesource &s, char *line)
 {
     for (;;) {
-        if (!readrawline(s, line)) return false;
+        if (!readrawline(s, line)) return -1;
         if (line[0] == ' ' || line[0] == ';') continue;
         size_t n = std::strlen(line);
-        if (n > 1) line[n - 1] = 0;
-        return true;
+        if (n > 1) line[--n] = 0;
+        return (int)n;
     }
 }
 
@@ -113,9 +121,10 @@ static void readnamesfrom(namesource &s)
     char line[TEXTBYTES];
     for (const namesection &sec : sections) {
         for (int i = 0; i < sec.count; i++) {
-            if (!readnameline(s, line)) return;
-            if (sec.endmarker && std::strcmp(line, "end") == 0) break;
-            std::memcpy(sec.store[i], line, TEXTBYTES);
+            int n = readnameline(s, line);
+            if (n < 0) return;
+            if (sec.endmarker && n == 3 && std::memcmp(line, "end", 3) == 0) break;
+            std::memcpy(sec.store[i], line, (size_t)n + 1);
             sec.list[i] = sec.store[i];
         }
     }
@@ -124,7 +133,7 @@ static void readnamesfrom(namesource &s)
 void readnamesfrom(const void *text, size_t size)
 {
     const unsigned char *p = static_cast<const unsigned char *>(text);
-    namesource s{nullptr, p, p + size};
+    namesource s{p, p + size, nullptr, nullptr, 0};
     readnamesfrom(s);
 }
 
@@ -132,7 +141,8 @@ void readnames()
 {
     FILE *f = std::fopen("names.txt", "r");
     if (!f) return;
-    namesource s{f, nullptr, nullptr};
+    unsigned char buffer[4096];
+    namesource s{buffer, buffer, f, buffer, sizeof buffer};
     readnamesfrom(s);
     std::fclose(f);
 }

@@ -230,3 +230,91 @@ TEST_F(Names, CrLfFileReadsLikeLf)
     EXPECT_STREQ(weaponnames[0], "PISTOL");
     EXPECT_EQ(allnamed(), 3);
 }
+
+namespace {
+
+// The reading rules one character at a time, as the reader must apply them:
+// a line is at most 79 characters up to and with its LF, a CR LF reads as
+// one LF, lines starting with a space or ';' are comments, a kept line
+// loses its last character when it has more than one, and "end" closes
+// every section but the last.
+std::vector<std::string> namesbyrule(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < text.size();) {
+        std::string line;
+        while (line.size() < 79 && i < text.size()) {
+            char c = text[i++];
+            if (c == '\r' && i < text.size() && text[i] == '\n') c = text[i++];
+            line += c;
+            if (c == '\n') break;
+        }
+        if (line[0] == ' ' || line[0] == ';') continue;
+        line = line.substr(0, std::strlen(line.c_str()));   // a zero byte ends the name
+        if (line.size() > 1) line.pop_back();
+        lines.push_back(line);
+    }
+    std::vector<std::string> all;
+    size_t next = 0;
+    const int counts[5] = {256, 256, 8, 128, 4};
+    for (int sec = 0; sec < 5; sec++) {
+        int i = 0;
+        for (; i < counts[sec] && next < lines.size(); i++) {
+            if (sec < 4 && lines[next] == "end") {
+                next++;
+                break;
+            }
+            all.push_back(lines[next++]);
+        }
+        for (; i < counts[sec]; i++) all.push_back(" ");
+    }
+    return all;
+}
+
+std::vector<std::string> allnames()
+{
+    std::vector<std::string> all;
+    for (auto *list : {actornames, weaponnames}) for (int i = 0; i < 256; i++) all.push_back(list[i]);
+    for (int i = 0; i < 8; i++) all.push_back(lowfieldnames[i]);
+    for (int i = 0; i < 128; i++) all.push_back(attrnames[i]);
+    for (int i = 0; i < 4; i++) all.push_back(midfieldnames[i]);
+    return all;
+}
+
+} // namespace
+
+// The file is read through a buffer refilled every few kilobytes and text
+// in memory in one piece; both must follow the rules exactly, also where a
+// line, a CR LF or a 79-character cut meets the end of a refill.
+TEST_F(Names, FileAndMemoryFollowTheRulesAcrossRefills)
+{
+    std::vector<std::string> texts;
+    // A line of 77 to 81 characters ending in CR LF, starting at each of the
+    // 90 places before the end of the first 4096 bytes, so that every part
+    // of it in turn meets the end of the buffer.
+    for (size_t len = 77; len <= 81; len++)
+        for (size_t shift = 1; shift <= 90; shift++) {
+            std::string t = "X" + std::string(4096 - shift - 2, ';') + "\n";
+            texts.push_back(t + std::string(len, 'n') + "\r\nend\r\nLAST\r");
+        }
+    // Random texts of the characters that matter, up to 12 KB.
+    unsigned seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\n', ' ', ';', 'e', 'n', 'd', '\0'};
+    for (int t = 0; t < 150; t++) {
+        std::string text;
+        size_t len = next() % 12000;
+        for (size_t i = 0; i < len; i++) text += alphabet[next() % sizeof alphabet];
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        std::vector<std::string> expected = namesbyrule(text);
+        resetnames();
+        writetext("names.txt", text);
+        readnames();
+        ASSERT_EQ(allnames(), expected) << ::testing::PrintToString(text);
+        resetnames();
+        readnamesfrom(text.data(), text.size());
+        ASSERT_EQ(allnames(), expected) << ::testing::PrintToString(text);
+    }
+}
