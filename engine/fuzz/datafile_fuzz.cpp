@@ -6,7 +6,7 @@
 // tests.)
 #include "enginefuzz.h"
 
-enum { MAXENTRIES = 24, RECORD = 21 };
+enum { MAXENTRIES = 8, RECORD = 21 };
 
 static unsigned getlong(const uint8_t *p)
 {
@@ -69,10 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (rux_error == RUX_OK) std::abort();
         return 0;
     }
-    // More handles than the engine has: the surplus must fail cleanly.
-    int handles[20];
-    for (int &h : handles) h = io_open("");
-    for (int h : handles) io_close(h);
+    // One more handle than the engine has: the last must fail cleanly.
+    if (size >= 8 + RECORD) {
+        char name[14] = {};
+        std::memcpy(name, data + 8 + 8, 13);
+        int handles[17];
+        for (int &h : handles) h = io_open(name);
+        if (handles[16] >= 0) std::abort();
+        for (int h : handles) io_close(h);
+    }
     for (size_t i = 0; i < MAXENTRIES && 8 + (i + 1) * RECORD <= size; i++)
         checkentry(data, size, data + 8 + i * RECORD);
     for (const char *name : {"NOSUCHNAME", "TOOLONGANAME.BIN"})

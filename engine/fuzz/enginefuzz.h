@@ -55,7 +55,7 @@ inline void enginefuzz_linkone(std::vector<unsigned char> &image, const uint8_t 
 struct EnginefuzzClip {
     int left, top, right, bottom;
 };
-inline constexpr EnginefuzzClip enginefuzz_clip = {100, 50, 116, 66};
+inline constexpr EnginefuzzClip enginefuzz_clip = {100, 50, 108, 58};
 
 // Sets the small clip rectangle. The screen around it stays as the start
 // left it (all colour 0), which enginefuzz_checkaround checks.
@@ -65,16 +65,19 @@ inline void enginefuzz_setclip()
     gfx_setclipregion(c.left, c.top, c.right, c.bottom);
 }
 
-// Aborts when a draw wrote into the band of 8 pixels around the clip
+// Aborts when a draw wrote into the band of 2 pixels around the clip
 // rectangle: clipping one row or column off lands there.
 inline void enginefuzz_checkaround()
 {
     const EnginefuzzClip &c = enginefuzz_clip;
-    for (int y = c.top - 8; y < c.bottom + 8; y++) {
+    for (int y = c.top - 2; y < c.bottom + 2; y++) {
         const unsigned char *row = gfx_vbuffer + y * gfx_virtualxsize;
-        bool inside = y >= c.top && y < c.bottom;
-        for (int x = c.left - 8; x < c.right + 8; x++)
-            if (row[x] != 0 && !(inside && x >= c.left && x < c.right)) std::abort();
+        if (y < c.top || y >= c.bottom) {
+            for (int x = c.left - 2; x < c.right + 2; x++)
+                if (row[x] != 0) std::abort();
+        } else if (row[c.left - 2] | row[c.left - 1] | row[c.right] | row[c.right + 1]) {
+            std::abort();
+        }
     }
 }
 

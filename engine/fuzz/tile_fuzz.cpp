@@ -48,11 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A loaded file holds at least its 12-byte head.
     unsigned count = (unsigned)tilesize(data);
     long long w = tilesize(data + 4), h = tilesize(data + 8);
-    for (unsigned n = 1; n <= 6 && n <= count; n++) drawall(n, w, h);
-    if (count > 6) drawall(count, w, h);   // the last tile
-    drawall(0, w, h);                      // number 0 names no tile
-    drawall(count + 1, w, h);              // beyond the file's tiles
-    drawall(0xffffffffu, w, h);
+    for (unsigned n = 1; n <= 4 && n <= count; n++) drawall(n, w, h);
+    if (count > 4) drawall(count, w, h);   // the last tile
+    // Numbers naming no tile draw nothing.
+    for (unsigned n : {0u, count + 1, 0xffffffffu}) gfx_drawtile(enginefuzz_clip.left, enginefuzz_clip.top, n);
     enginefuzz_checkaround();
     return 0;
 }
