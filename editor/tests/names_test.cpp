@@ -48,6 +48,17 @@ int allnamed()
            named(attrnames, 128) + named(midfieldnames, 4);
 }
 
+// Every entry of the five lists, in order.
+std::vector<std::string> allnames()
+{
+    std::vector<std::string> all;
+    for (auto *list : {actornames, weaponnames}) for (int i = 0; i < 256; i++) all.push_back(list[i]);
+    for (int i = 0; i < 8; i++) all.push_back(lowfieldnames[i]);
+    for (int i = 0; i < 128; i++) all.push_back(attrnames[i]);
+    for (int i = 0; i < 4; i++) all.push_back(midfieldnames[i]);
+    return all;
+}
+
 std::string lines(const char *prefix, int count)
 {
     std::string out;
@@ -210,21 +221,13 @@ TEST_F(Names, CrLfFileReadsLikeLf)
     std::ifstream in(std::string(EDITOR_TEST_DATA) + "/names-crlf.txt", std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(in), {});
     ASSERT_FALSE(text.empty());
-    auto lists = [] {
-        std::vector<std::string> all;
-        for (auto *list : {actornames, weaponnames}) for (int i = 0; i < 256; i++) all.push_back(list[i]);
-        for (int i = 0; i < 8; i++) all.push_back(lowfieldnames[i]);
-        for (int i = 0; i < 128; i++) all.push_back(attrnames[i]);
-        for (int i = 0; i < 4; i++) all.push_back(midfieldnames[i]);
-        return all;
-    };
     read(text.c_str());
-    std::vector<std::string> crlf = lists();
+    std::vector<std::string> crlf = allnames();
     std::string lf;
     for (size_t i = 0; i < text.size(); i++)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
     read(lf.c_str());
-    EXPECT_EQ(crlf, lists());
+    EXPECT_EQ(crlf, allnames());
     EXPECT_STREQ(actornames[0], "PLAYER");
     EXPECT_STREQ(actornames[1], "GUARD");
     EXPECT_STREQ(weaponnames[0], "PISTOL");
@@ -268,16 +271,6 @@ std::vector<std::string> namesbyrule(const std::string &text)
         }
         for (; i < counts[sec]; i++) all.push_back(" ");
     }
-    return all;
-}
-
-std::vector<std::string> allnames()
-{
-    std::vector<std::string> all;
-    for (auto *list : {actornames, weaponnames}) for (int i = 0; i < 256; i++) all.push_back(list[i]);
-    for (int i = 0; i < 8; i++) all.push_back(lowfieldnames[i]);
-    for (int i = 0; i < 128; i++) all.push_back(attrnames[i]);
-    for (int i = 0; i < 4; i++) all.push_back(midfieldnames[i]);
     return all;
 }
 
