@@ -33,20 +33,25 @@ static char lowfieldstore[8][TEXTBYTES];
 static char attrstore[128][TEXTBYTES];
 static char midfieldstore[4][TEXTBYTES];
 
+// The lists in file order; their sizes and reading rules are the level
+// file library's.
 struct namesection {
     const char **list;
     char (*store)[TEXTBYTES];
     int count;
-    bool endmarker;
 };
 
-static const namesection sections[5] = {
-    {actornames, actorstore, 256, true},
-    {weaponnames, weaponstore, 256, true},
-    {lowfieldnames, lowfieldstore, 8, true},
-    {attrnames, attrstore, 128, true},
-    {midfieldnames, midfieldstore, 4, false},
+static const namesection sections[levelfile::namelists] = {
+    {actornames, actorstore, 256},
+    {weaponnames, weaponstore, 256},
+    {lowfieldnames, lowfieldstore, 8},
+    {attrnames, attrstore, 128},
+    {midfieldnames, midfieldstore, 4},
 };
+static_assert(TEXTBYTES == levelfile::namebytes);
+static_assert(levelfile::namelistsize[0] == 256 && levelfile::namelistsize[1] == 256 &&
+              levelfile::namelistsize[2] == 8 && levelfile::namelistsize[3] == 128 &&
+              levelfile::namelistsize[4] == 4);
 
 void resetnames()
 {
@@ -74,59 +79,19 @@ static void fillsource(namesource &s, size_t want)
     s.end = s.buffer + left + got;
 }
 
-// One line of at most 79 characters, up to and with its line end, as fgets
-// reads it; a CR LF line end reads as LF, so files from either system read
-// alike (a CR anywhere else is a character of the line). False at the end
-// of the text.
-static bool readrawline(namesource &s, char *line)
-{
-    const size_t most = TEXTBYTES - 1;
-    fillsource(s, most + 1);   // the line, and the LF after a CR in its last place
-    size_t avail = (size_t)(s.end - s.at), room = avail < most ? avail : most;
-    if (room == 0) return false;
-    const unsigned char *p = s.at;
-    size_t taken = room;       // bytes used up; the line keeps as many characters
-    bool crlf = false;
-    if (const void *lf = std::memchr(p, '\n', room)) {
-        taken = (size_t)(static_cast<const unsigned char *>(lf) - p) + 1;
-        crlf = taken >= 2 && p[taken - 2] == '\r';
-    } else if (room == most && p[most - 1] == '\r' && avail > most && p[most] == '\n') {
-        taken = most + 1;
-        crlf = true;
-    }
-    size_t n = crlf ? taken - 1 : taken;
-    std::memcpy(line, p, n);
-    if (crlf) line[n - 1] = '\n';
-    line[n] = 0;
-    s.at += taken;
-    return true;
-}
-
-// Next line that is not a comment, with its last character removed when it
-// has more than one. Returns the length of what is left, -1 at the end of
-// the text.
-static int readnameline(namesource &s, char *line)
-{
-    for (;;) {
-        if (!readrawline(s, line)) return -1;
-        if (line[0] == ' ' || line[0] == ';') continue;
-        size_t n = std::strlen(line);
-        if (n > 1) line[--n] = 0;
-        return (int)n;
-    }
-}
-
 static void readnamesfrom(namesource &s)
 {
+    levelfile::namereader reader;
     char line[TEXTBYTES];
-    for (const namesection &sec : sections) {
-        for (int i = 0; i < sec.count; i++) {
-            int n = readnameline(s, line);
-            if (n < 0) return;
-            if (sec.endmarker && n == 3 && std::memcmp(line, "end", 3) == 0) break;
-            std::memcpy(sec.store[i], line, (size_t)n + 1);
-            sec.list[i] = sec.store[i];
-        }
+    while (!levelfile::namesdone(reader)) {
+        fillsource(s, TEXTBYTES);   // a whole line, and the LF of a CR LF at its cut
+        if (!levelfile::takenameline(s.at, s.end, line)) return;
+        int list, index;
+        int n = levelfile::takename(reader, line, list, index);
+        if (n < 0) continue;
+        const namesection &sec = sections[list];
+        std::memcpy(sec.store[index], line, (size_t)n + 1);
+        sec.list[index] = sec.store[index];
     }
 }
 

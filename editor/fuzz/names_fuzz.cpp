@@ -15,13 +15,7 @@ static void checkandclear(const char **list, int count)
 {
     for (int i = 0; i < count; i++) {
         if (list[i] == defaultname) continue;
-        // A plain loop, not strnlen: names are short, and the library
-        // call's own checks would cost more than the look.
-        const char *name = list[i];
-        if (!name) std::abort();
-        int n = 0;
-        while (n < TEXTBYTES && name[n]) n++;
-        if (n == TEXTBYTES) std::abort();
+        if (!list[i] || !std::memchr(list[i], 0, TEXTBYTES)) std::abort();
         list[i] = defaultname;
     }
 }

@@ -318,4 +318,49 @@ int zoneat(const arrays &a, int c, int r)
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// names.txt
+// ---------------------------------------------------------------------------
+bool takenameline(const unsigned char *&at, const unsigned char *end, char *line)
+{
+    const size_t most = namebytes - 1;
+    size_t avail = (size_t)(end - at), room = avail < most ? avail : most;
+    if (room == 0) return false;
+    const unsigned char *p = at;
+    size_t taken = room;   // bytes used up; the line keeps as many characters
+    bool crlf = false;
+    if (const void *lf = std::memchr(p, '\n', room)) {
+        taken = (size_t)(static_cast<const unsigned char *>(lf) - p) + 1;
+        crlf = taken >= 2 && p[taken - 2] == '\r';
+    } else if (room == most && p[most - 1] == '\r' && avail > most && p[most] == '\n') {
+        taken = most + 1;   // the CR is the line's last character
+        crlf = true;
+    }
+    size_t n = crlf ? taken - 1 : taken;
+    std::memcpy(line, p, n);
+    if (crlf) line[n - 1] = '\n';
+    line[n] = 0;
+    at += taken;
+    return true;
+}
+
+int takename(namereader &r, char *line, int &list, int &index)
+{
+    if (namesdone(r) || line[0] == ' ' || line[0] == ';') return -1;
+    size_t n = std::strlen(line);   // a zero byte ends the name
+    if (n > 1) line[--n] = 0;
+    if (namelistends[r.list] && n == 3 && std::memcmp(line, "end", 3) == 0) {
+        r.list++;
+        r.index = 0;
+        return -1;
+    }
+    list = r.list;
+    index = r.index;
+    if (++r.index == namelistsize[r.list]) {
+        r.list++;
+        r.index = 0;
+    }
+    return (int)n;
+}
+
 }  // namespace levelfile

@@ -3,8 +3,9 @@
 // A level is stored as eight raw files with one base name; this library owns
 // their layouts (the file table, the bytes each file holds, how the editor
 // reads them back), the encodings of the fields inside them (multicolour
-// chars, actor fine positions and flag bits) and the decoding of chars into
-// pixels. It holds no state and links nothing but the C++ library.
+// chars, actor fine positions and flag bits), the decoding of chars into
+// pixels, and the reading rules of names.txt, the display names beside the
+// level. It holds no state and links nothing but the C++ library.
 //
 // Every reader takes bytes from memory and never trusts them: a file of any
 // length and content is read without leaving its buffers.
@@ -184,6 +185,40 @@ constexpr unsigned char withlowfield(unsigned flags, int value)
 {
     return static_cast<unsigned char>((flags & ~lowfieldmask) | (value & lowfieldmask));
 }
+
+// ---------------------------------------------------------------------------
+// names.txt
+// ---------------------------------------------------------------------------
+// Display names in five lists: actor types, weapons, low fields, attributes
+// and middle fields. The file is read in lines of at most 79 characters (a
+// longer line goes on as the next one), up to and with the line end; a CR LF
+// reads as one LF. Lines starting with a space or ';' are comments; a name
+// is its line without the last character (the line end) when it has more
+// than one; "end" closes every list but the last, and a full list closes
+// itself.
+constexpr int namelists = 5;
+constexpr int namebytes = 80;                                   // a line with its zero
+constexpr int namelistsize[namelists] = {256, 256, 8, 128, 4};
+constexpr bool namelistends[namelists] = {true, true, true, true, false};
+
+// Takes the next line from the text at [at, end) into line (namebytes
+// bytes) and moves at past it; false when no text is left. Unless the
+// range reaches the end of the text, it must hold namebytes bytes, so that
+// the LF of a CR LF at the cut is seen.
+bool takenameline(const unsigned char *&at, const unsigned char *end, char *line);
+
+// Where the lines of a names.txt go: one reader walks the lists.
+struct namereader {
+    int list = 0, index = 0;
+};
+
+// Takes one line as the reader's next: returns the name's length (its text
+// is then line, cut) when it names entry index of list list, -1 when it is
+// a comment or closes a list.
+int takename(namereader &r, char *line, int &list, int &index);
+
+// True when every list is closed: the rest of the file is not read.
+constexpr bool namesdone(const namereader &r) { return r.list >= namelists; }
 
 // ---------------------------------------------------------------------------
 // Palette

@@ -22,36 +22,20 @@ using namespace levelfile;
 // ---------------------------------------------------------------------------
 // names.txt
 // ---------------------------------------------------------------------------
-// The editor reads the file in lines of at most 79 characters: comment
-// lines start with a space or ';'; the last character of a longer line (its
-// newline) goes; "end" closes sections 1-4; section 5 takes four lines.
+// Read by the editor's rules (the level file library's).
 names readnames(const std::string &text)
 {
     names n;
-    std::vector<std::string> *sections[5] = {&n.actors, &n.weapons, &n.lowfield, &n.attributes, &n.midfield};
-    const size_t counts[5] = {256, 256, 8, 128, 4};
-    for (int s = 0; s < 5; s++) sections[s]->assign(counts[s], " ");
-    size_t at = 0;
-    auto nextline = [&](std::string &line) {
-        if (at >= text.size()) return false;
-        size_t end = at;
-        while (end < text.size() && end - at < 79 && text[end] != '\n') end++;
-        if (end < text.size() && end - at < 79 && text[end] == '\n') end++;
-        line = text.substr(at, end - at);
-        at = end;
-        line = line.substr(0, line.find('\0'));  // C text stops at a NUL
-        return true;
-    };
-    for (int s = 0; s < 5; s++)
-        for (size_t i = 0; i < counts[s]; i++) {
-            std::string line;
-            do {
-                if (!nextline(line)) return n;
-            } while (!line.empty() && (line[0] == ' ' || line[0] == ';'));
-            if (line.size() > 1) line.pop_back();
-            if (s < 4 && line == "end") break;
-            (*sections[s])[i] = line;
-        }
+    std::vector<std::string> *lists[namelists] = {&n.actors, &n.weapons, &n.lowfield, &n.attributes, &n.midfield};
+    for (int l = 0; l < namelists; l++) lists[l]->assign(namelistsize[l], " ");
+    const unsigned char *at = reinterpret_cast<const unsigned char *>(text.data()), *end = at + text.size();
+    namereader reader;
+    char line[namebytes];
+    while (!namesdone(reader) && takenameline(at, end, line)) {
+        int list, index;
+        int length = takename(reader, line, list, index);
+        if (length >= 0) (*lists[list])[index].assign(line, (size_t)length);
+    }
     return n;
 }
 

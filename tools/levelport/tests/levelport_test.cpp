@@ -370,6 +370,23 @@ TEST(Names, SectionsCommentsAndLongLines)
     EXPECT_EQ(n.midfield[3], "las") << "the last line without a newline loses a character";
 }
 
+// A names.txt saved with CR LF line ends reads as with LF: "end" still
+// closes its list, so the weapons are not read as actors.
+TEST(Names, CrLfReadsLikeLf)
+{
+    std::string lf = "; actors\nnone\npickup\nend\nsword\nbow\nend\nlow0\nend\nattr0\nend\nm0\nm1\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    names a = readnames(lf), b = readnames(crlf);
+    EXPECT_EQ(b.actors, a.actors);
+    EXPECT_EQ(b.weapons, a.weapons);
+    EXPECT_EQ(b.lowfield, a.lowfield);
+    EXPECT_EQ(b.attributes, a.attributes);
+    EXPECT_EQ(b.midfield, a.midfield);
+    EXPECT_EQ(b.weapons[1], "bow");
+    EXPECT_EQ(b.actors[2], " ");
+}
+
 // ---------------------------------------------------------------------------
 // Tiled maps in memory
 // ---------------------------------------------------------------------------
