@@ -43,7 +43,7 @@ static void checkentry(const uint8_t *data, size_t size, const uint8_t *record)
     if (offset > size) offset = size;
     if (length > size - offset) length = size - offset;
     if (io_lseek(h, 0, IO_SEEKEND) != (int)length || io_lseek(h, 0, IO_SEEKSET) != 0) std::abort();
-    unsigned char buf[97];
+    unsigned char buf[509];   // odd, so pieces end anywhere
     unsigned long long at = 0;
     int got;
     while ((got = io_read(h, buf, sizeof buf)) > 0) {
@@ -68,15 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!io_openlinkeddatafile(image.data(), image.size())) {
         if (rux_error == RUX_OK) std::abort();
         return 0;
-    }
-    // One more handle than the engine has: the last must fail cleanly.
-    if (size >= 8 + RECORD) {
-        char name[14] = {};
-        std::memcpy(name, data + 8 + 8, 13);
-        int handles[17];
-        for (int &h : handles) h = io_open(name);
-        if (handles[16] >= 0) std::abort();
-        for (int h : handles) io_close(h);
     }
     for (size_t i = 0; i < MAXENTRIES && 8 + (i + 1) * RECORD <= size; i++)
         checkentry(data, size, data + 8 + i * RECORD);

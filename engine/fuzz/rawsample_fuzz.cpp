@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (s->loopstart < s->data || s->loopstart > last || s->dataend < s->data || s->dataend > last)
             std::abort();
         // Short buffers at high rates still reach the end (and the loop) of
-        // samples of many kilobytes: 2 x 64 frames at 5 MHz cover 14 KB.
-        static short out[2 * 64];
+        // samples of many kilobytes: 2 x 32 frames at 20 MHz cover 29 KB.
+        static short out[2 * 32];
         snd_playsample(s, 0, 44100, 256, 0);
-        snd_playsample(s, 1, 5000000, 200, -100);
+        snd_playsample(s, 1, 20000000, 200, -100);
         snd_playsample(s, 2, 3000, 256, 128);
-        snd_mix(out, 64);
-        snd_mix(out, 64);
+        snd_mix(out, 32);
+        snd_mix(out, 32);
         for (int c = 0; c < 3; c++) snd_stopsample(c);
         snd_freesample(s);
     }

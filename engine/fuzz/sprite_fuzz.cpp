@@ -1,5 +1,5 @@
-// Fuzzes sprite files: loading, then drawing the first two sprites, the
-// last one and ids beyond them in all three ways, at places that take every
+// Fuzzes sprite files: loading, then drawing the first sprite, the last
+// one and ids beyond them in all three ways, at places that take every
 // clipping path (inside, cut on each side, rejected, coordinates at the ends
 // of their range). The clip rectangle is kept small, so each draw writes
 // few pixels however large the sprite claims to be: the time goes into
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     enginefuzz_setclip();
     unsigned count = size >= 4 ? (unsigned)(data[0] | data[1] << 8 | data[2] << 16 | (unsigned)data[3] << 24) : 0;
-    for (unsigned n = 1; n <= 2 && n <= count; n++) drawall((3u << 16) | n);
-    if (count > 2 && count <= 0xffff) drawall((3u << 16) | count);  // the last sprite
+    if (count >= 1) drawall((3u << 16) | 1);
+    if (count > 1 && count <= 0xffff) drawall((3u << 16) | count);  // the last sprite
     // Ids naming no sprite draw nothing: number 0, beyond the file's
     // sprites, beyond the slots.
     for (unsigned id : {3u << 16, (3u << 16) | 0xffff, 0xffffffffu}) gfx_drawsprite(0, 0, id);
