@@ -360,10 +360,11 @@ void gfx_setmaxcolors(int n)
     if (n >= 1 && n <= 256) gfx_maxcolors = n;
 }
 
-// Floor of a / 64 for either sign.
+// Floor of a / 64 for either sign (a right shift of a negative number is
+// arithmetic, so it rounds down).
 static long long gfx_floordiv64(long long a)
 {
-    return a >= 0 ? a / 64 : -((-a + 63) / 64);
+    return a >> 6;
 }
 
 void gfx_fadepalette(int bright, int redadd, int greenadd, int blueadd)

@@ -83,25 +83,26 @@ static void io_closedatahandles()
 }
 
 // Fills the directory from count raw 21-byte records, cutting each entry to
-// the datasize bytes that exist. Returns false when memory runs out.
+// the datasize bytes that exist. The callers have emptied it already, so it
+// reuses its memory and, when memory runs out, stays empty (returns false).
 static bool io_setdirectory(const unsigned char *raw, unsigned count, unsigned long long datasize)
 {
     try {
-        std::vector<IoEntry> dir(count);
-        for (unsigned i = 0; i < count; i++) {
-            const unsigned char *r = raw + (size_t)i * IO_ENTRYSIZE;
-            IoEntry &e = dir[i];
-            unsigned long long offset = io_getlong(r);
-            unsigned long long length = io_getlong(r + 4);
-            if (offset > datasize) offset = datasize;
-            if (length > datasize - offset) length = datasize - offset;
-            e.offset = (unsigned)offset;
-            e.length = (unsigned)length;
-            memcpy(e.name, r + 8, sizeof e.name);
-        }
-        io_directory.swap(dir);
+        io_directory.resize(count);
     } catch (const std::bad_alloc &) {
+        io_directory.clear();
         return false;
+    }
+    for (unsigned i = 0; i < count; i++) {
+        const unsigned char *r = raw + (size_t)i * IO_ENTRYSIZE;
+        IoEntry &e = io_directory[i];
+        unsigned long long offset = io_getlong(r);
+        unsigned long long length = io_getlong(r + 4);
+        if (offset > datasize) offset = datasize;
+        if (length > datasize - offset) length = datasize - offset;
+        e.offset = (unsigned)offset;
+        e.length = (unsigned)length;
+        memcpy(e.name, r + 8, sizeof e.name);
     }
     return true;
 }

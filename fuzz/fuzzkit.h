@@ -1,9 +1,9 @@
 // fuzzkit: small helpers shared by the fuzz harnesses.
 //
-// Harnesses that must hand their input to code reading named files write it
-// into a private scratch folder made once per process, so parallel runs never
-// share a file. scripts/fuzz.sh points TMPDIR into its build folder and
-// clears it after a run.
+// Every harness parses its input in memory; the one that starts the whole
+// editor runs it in a private scratch folder made once per process, so
+// parallel runs never share a file. scripts/fuzz.sh points TMPDIR into a
+// scratch folder of its own and clears it after a run.
 #ifndef FUZZKIT_H
 #define FUZZKIT_H
 
@@ -26,43 +26,6 @@ inline const std::string &fuzz_dir()
         dir = pattern + "/";
     }
     return dir;
-}
-
-// Full path of a file in the scratch folder.
-inline std::string fuzz_path(const char *name)
-{
-    return fuzz_dir() + name;
-}
-
-// Writes bytes as a whole file; aborts when that fails, since a harness that
-// cannot hand its input over would test nothing.
-inline void fuzz_writefile(const std::string &path, const void *data, size_t size)
-{
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-}
-
-// Reads a whole file back ("" when it is missing).
-inline std::string fuzz_readfile(const std::string &path)
-{
-    std::string out;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
-    std::fclose(f);
-    return out;
-}
-
-// The tools print a line for every step; a harness that runs them sends
-// standard output to /dev/null so that libFuzzer's own report stays readable.
-inline void fuzz_quietstdout()
-{
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
 
 #endif

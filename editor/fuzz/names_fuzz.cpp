@@ -7,21 +7,27 @@
 #include <cstdlib>
 #include <cstring>
 
+// A list of nothing but default entries, as long as the longest list.
+static const char *defaults[256];
+
 // Checks every named entry and sets it back to the default, which leaves
 // the lists as resetnames does for the next input (one untraced pass: the
 // editor's own loops, traced for comparisons, would cost more than the
-// reading).
+// reading). A list is named from its start, so the pass stops at the first
+// default entry; one comparison then makes sure no entry after it is named.
 static void checkandclear(const char **list, int count)
 {
-    for (int i = 0; i < count; i++) {
-        if (list[i] == defaultname) continue;
+    int i = 0;
+    for (; i < count && list[i] != defaultname; i++) {
         if (!list[i] || !std::memchr(list[i], 0, TEXTBYTES)) std::abort();
         list[i] = defaultname;
     }
+    if (std::memcmp(list + i, defaults, sizeof *list * (size_t)(count - i)) != 0) std::abort();
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    for (const char *&d : defaults) d = defaultname;
     resetnames();
     return 0;
 }
