@@ -1,5 +1,6 @@
-// Packing speed on 64 KB inputs: random bytes (worst case for the window
-// scan), long runs, and C64-like code (a small instruction alphabet).
+// Packing and unpacking speed on 64 KB inputs: random bytes (worst case for
+// the window scan), long runs, and C64-like code (a small instruction
+// alphabet).
 #include "fileio.h"
 #include "packed.h"
 
@@ -40,6 +41,26 @@ static void BM_Pack64K(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "random" : state.range(0) == 1 ? "runs" : "codelike");
 }
 BENCHMARK(BM_Pack64K)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Unpacking the packed stream of each 64 KB input, without and with the
+// trace the unpacker can write.
+static void BM_Unpack64K(benchmark::State& state)
+{
+    std::vector<unsigned char> d = input(int(state.range(0)));
+    std::vector<unsigned char> stream, out;
+    packed::pack(d.data(), d.size(), stream, nullptr);
+    std::FILE* trace = state.range(1) ? std::fopen("/dev/null", "w") : nullptr;
+    for (auto _ : state) {
+        packed::unpack(stream.data(), stream.size(), out, trace);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (trace) std::fclose(trace);
+    if (out != d) state.SkipWithError("unpacked data differs");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.size()));
+    state.SetLabel(std::string(state.range(0) == 0 ? "random" : state.range(0) == 1 ? "runs" : "codelike") +
+                   (state.range(1) ? ", traced" : ""));
+}
+BENCHMARK(BM_Unpack64K)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Real programs: the file named by PACKED_BENCH_FILE (made by
 // measure_squeezer.sh from compiled C64 programs), at most 64 KB of it.
