@@ -23,13 +23,15 @@ static const std::string sample = SAMPLE_DIR "/demo";
 // A private folder that disappears with the test.
 struct scratch {
     fs::path dir;
-    scratch()
+    scratch() : dir(maketempfolder("levelport"))
     {
-        std::string t = (fs::temp_directory_path() / "levelport-XXXXXX").string();
-        if (!mkdtemp(t.data())) std::abort();
-        dir = t;
+        if (dir.empty()) std::abort();
     }
-    ~scratch() { fs::remove_all(dir); }
+    ~scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
     std::string operator()(const std::string &name) const { return (dir / name).string(); }
     // Everything in the folder, for checking that nothing was left behind.
     std::vector<std::string> names() const
