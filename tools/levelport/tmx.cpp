@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace levelport {
 
@@ -327,12 +328,37 @@ static std::string objectname(pugi::xml_node o, const char *kind)
     return std::string(kind) + " object " + std::string(o.attribute("id").value()).substr(0, 20);
 }
 
+// Gives every object of the group a slot: its "slot" property, or, for
+// objects added in Tiled without one, the first free slot in order; then
+// places it there.
+static void fillslots(pugi::xml_node group, const char *kind, int slots,
+                      const std::function<void(pugi::xml_node, int)> &place)
+{
+    std::vector<bool> taken(static_cast<size_t>(slots));
+    std::vector<pugi::xml_node> unslotted;
+    for (pugi::xml_node o : group.children("object")) {
+        if (!propertyvalue(o, "slot")) {
+            unslotted.push_back(o);
+            continue;
+        }
+        int s = static_cast<int>(intproperty(o, "slot", 0, slots - 1, -1, objectname(o, kind)));
+        if (taken[s]) fail(objectname(o, kind) + " has slot " + std::to_string(s) + ", which another " + kind + " has");
+        taken[s] = true;
+        place(o, s);
+    }
+    int s = 0;
+    for (pugi::xml_node o : unslotted) {
+        while (s < slots && taken[s]) s++;
+        if (s == slots) fail("more than " + std::to_string(slots) + " " + kind + "s");
+        taken[s] = true;
+        place(o, s);
+    }
+}
+
 static void readactors(pugi::xml_node group, level &l)
 {
     setdefaults(l.view(), actorfile);
-    bool taken[numactors] = {};
-    std::vector<pugi::xml_node> unslotted;
-    auto place = [&](pugi::xml_node o, int s) {
+    fillslots(group, "actor", numactors, [&](pugi::xml_node o, int s) {
         std::string what = objectname(o, "actor");
         double far = mapmaxx * blockpixels - 1;
         int x = position(o, "x", far, what), y = position(o, "y", far, what);
@@ -344,56 +370,19 @@ static void readactors(pugi::xml_node group, level &l)
         l.actor[actor_flags][s] = static_cast<unsigned char>(intproperty(o, "flags", 0, 255, 0, what));
         l.actor[actor_weapon][s] = static_cast<unsigned char>(intproperty(o, "weapon", 0, 255, 0, what));
         l.actor[actor_attr][s] = static_cast<unsigned char>(intproperty(o, "attr", 0, 127, 0, what));
-    };
-    for (pugi::xml_node o : group.children("object")) {
-        if (!propertyvalue(o, "slot")) {
-            unslotted.push_back(o);
-            continue;
-        }
-        int s = static_cast<int>(intproperty(o, "slot", 0, numactors - 1, -1, objectname(o, "actor")));
-        if (taken[s]) fail(objectname(o, "actor") + " has slot " + std::to_string(s) + ", which another actor has");
-        taken[s] = true;
-        place(o, s);
-    }
-    // Actors added in Tiled take the free slots in order.
-    int s = 0;
-    for (pugi::xml_node o : unslotted) {
-        while (s < numactors && taken[s]) s++;
-        if (s == numactors) fail("more than " + std::to_string(numactors) + " actors");
-        taken[s] = true;
-        place(o, s);
-    }
+    });
 }
 
 static void readdoors(pugi::xml_node group, level &l)
 {
     setdefaults(l.view(), doorfile);
-    bool taken[numdoors] = {};
-    std::vector<pugi::xml_node> unslotted;
-    auto place = [&](pugi::xml_node o, int s) {
+    fillslots(group, "door", numdoors, [&](pugi::xml_node o, int s) {
         std::string what = objectname(o, "door");
         double far = mapmaxx * blockpixels - 1;
         l.door[door_x][s] = static_cast<unsigned char>(position(o, "x", far, what) / blockpixels);
         l.door[door_y][s] = static_cast<unsigned char>(position(o, "y", far, what) / blockpixels);
         l.door[door_dest][s] = static_cast<unsigned char>(intproperty(o, "dest", 0, 254, -1, what));
-    };
-    for (pugi::xml_node o : group.children("object")) {
-        if (!propertyvalue(o, "slot")) {
-            unslotted.push_back(o);
-            continue;
-        }
-        int s = static_cast<int>(intproperty(o, "slot", 0, numdoors - 1, -1, objectname(o, "door")));
-        if (taken[s]) fail(objectname(o, "door") + " has slot " + std::to_string(s) + ", which another door has");
-        taken[s] = true;
-        place(o, s);
-    }
-    int s = 0;
-    for (pugi::xml_node o : unslotted) {
-        while (s < numdoors && taken[s]) s++;
-        if (s == numdoors) fail("more than " + std::to_string(numdoors) + " doors");
-        taken[s] = true;
-        place(o, s);
-    }
+    });
 }
 
 static void readzones(pugi::xml_node group, level &l)
