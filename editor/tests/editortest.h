@@ -48,6 +48,14 @@ inline void writetext(const std::string &name, const std::string &text)
     out << text;
 }
 
+// The extensions of the eight level files, in the order they are saved.
+inline std::vector<const char *> levelextensions()
+{
+    std::vector<const char *> exts;
+    for (const levelfile::filelayout &f : levelfile::files) exts.push_back(f.extension);
+    return exts;
+}
+
 // A file of the sample folder at the top of the source tree.
 inline std::string samplefile(const std::string &name)
 {

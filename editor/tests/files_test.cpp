@@ -363,7 +363,7 @@ TEST_F(LevelFiles, EmptyBaseNameWritesExtensionsOnly)
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     typekeys("\r");
     saveall();
-    for (const char *f : {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"})
+    for (const char *f : levelextensions())
         EXPECT_TRUE(std::filesystem::exists(dir.file(f))) << f;
     ASSERT_EQ(chdir(old), 0);
     std::free(old);
@@ -375,7 +375,7 @@ TEST_F(LevelFiles, AnyFileLoadsSafely)
 {
     std::mt19937 rng(99);
     const size_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 127, 500, 2039, 2041, 4099, 4100, 65029, 65031, 70000};
-    const char *exts[] = {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"};
+    const std::vector<const char *> exts = levelextensions();
     for (size_t len : lengths) {
         std::vector<unsigned char> bytes(len);
         for (auto &b : bytes) b = static_cast<unsigned char>(rng());
@@ -443,6 +443,6 @@ TEST_F(LevelFiles, SampleLevelRoundTrips)
     EXPECT_EQ(acttype[0], 2);
     EXPECT_EQ(doordest[0], 1);
     savelevel(at("demo").c_str());
-    for (const char *e : {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"})
+    for (const char *e : levelextensions())
         EXPECT_EQ(readbytes(at(std::string("demo") + e)), readbytes(sample + e)) << e;
 }

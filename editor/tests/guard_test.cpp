@@ -181,7 +181,7 @@ TEST_F(Guard, SignalsSaveUnsavedWorkUnderAFreeAutosaveName)
         // The saved level is the one the child had on screen.
         mapdata[255 + 3] = 42;
         charcolor[5] = 3;
-        for (const char *ext : {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"})
+        for (const char *ext : levelextensions())
             EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("autosave-2") + ext))) << ext;
         EXPECT_EQ(readbytes(dir.file("autosave-2.chc")), std::vector<unsigned char>(charcolor, charcolor + 256));
         std::vector<unsigned char> map = readbytes(dir.file("autosave-2.map"));

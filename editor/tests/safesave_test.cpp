@@ -13,7 +13,7 @@
 
 namespace {
 
-const char *const exts[] = {".lvz", ".lva", ".lvd", ".chr", ".chi", ".blk", ".chc", ".map"};
+const std::vector<const char *> exts = levelextensions();
 
 class SafeSave : public ::testing::Test {
 protected:
