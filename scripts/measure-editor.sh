@@ -43,6 +43,7 @@ measurebuild() (  # binary probename resultfile
     probename=$2
     result=$3
     . "$top/scripts/xeditor.sh"
+    moveto 160 100   # the pointer over the window gives it the keyboard
 
     probe=""
     if command -v perf >/dev/null && perf probe -q -x "$editor" -a "$probename=win_waitframe" >/dev/null 2>&1; then

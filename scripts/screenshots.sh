@@ -8,6 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 command -v xwd >/dev/null || { echo "xwd is missing; scripts/install-deps.sh installs it (x11-apps)"; exit 1; }
 command -v pnmtopng >/dev/null || { echo "pnmtopng is missing; scripts/install-deps.sh installs it (netpbm)"; exit 1; }
 . "$top/scripts/xeditor.sh"
+moveto 160 100   # the pointer over the window gives it the keyboard
 
 mkdir -p "$top/docs"
 shot() {  # name: the window as the designer sees it, 640 x 400

@@ -91,14 +91,7 @@ done
 key Escape
 key Escape
 
-status=0
-wait "$editorpid" || status=$?
-editorpid=""
-if [ "$status" -ne 0 ]; then
-    echo "e2e: levelsmith ended with exit code $status"
-    cat "$work/editor.log"
-    exit 1
-fi
+xeditor_endsok "after the second Escape"
 [ -n "${E2E_KEEP:-}" ] && cp build.map "$E2E_KEEP"/
 if ! cmp build.map "$expected/build.map"; then
     echo "e2e: build.map differs from the expected map"

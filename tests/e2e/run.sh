@@ -100,14 +100,7 @@ key k
 # SIGTERM with unsaved work: autosave-1.* holds the level as shown, which is
 # the redone level with cell (6, 3) painted too (map byte 315).
 kill -TERM "$editorpid"
-status=0
-wait "$editorpid" || status=$?
-editorpid=""
-if [ "$status" -ne 0 ]; then
-    echo "e2e: levelsmith ended with exit code $status after SIGTERM"
-    cat "$work/editor.log"
-    exit 1
-fi
+xeditor_endsok "after SIGTERM"
 [ "$(cat "$work/editor.out")" = "autosave-1" ] || {
     echo "e2e: the autosave was not named on standard output:"; cat "$work/editor.out"; exit 1; }
 for ext in lvz lva lvd chr chi blk chc; do
