@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 // The editing modes (each runs its own frame loop until it changes editmode).
 void blockmode();
@@ -38,25 +39,21 @@ static char midfieldstore[4][TEXTBYTES];
 struct namesection {
     const char **list;
     char (*store)[TEXTBYTES];
-    int count;
 };
 
 static const namesection sections[levelfile::namelists] = {
-    {actornames, actorstore, 256},
-    {weaponnames, weaponstore, 256},
-    {lowfieldnames, lowfieldstore, 8},
-    {attrnames, attrstore, 128},
-    {midfieldnames, midfieldstore, 4},
+    {actornames, actorstore}, {weaponnames, weaponstore}, {lowfieldnames, lowfieldstore},
+    {attrnames, attrstore},   {midfieldnames, midfieldstore},
 };
 static_assert(TEXTBYTES == levelfile::namebytes);
-static_assert(levelfile::namelistsize[0] == 256 && levelfile::namelistsize[1] == 256 &&
-              levelfile::namelistsize[2] == 8 && levelfile::namelistsize[3] == 128 &&
-              levelfile::namelistsize[4] == 4);
+static_assert(std::size(actorstore) == levelfile::namelistsize[0] && std::size(weaponstore) == levelfile::namelistsize[1] &&
+              std::size(lowfieldstore) == levelfile::namelistsize[2] && std::size(attrstore) == levelfile::namelistsize[3] &&
+              std::size(midfieldstore) == levelfile::namelistsize[4]);
 
 void resetnames()
 {
-    for (const namesection &s : sections)
-        for (int i = 0; i < s.count; i++) s.list[i] = defaultname;
+    for (int l = 0; l < levelfile::namelists; l++)
+        for (int i = 0; i < levelfile::namelistsize[l]; i++) sections[l].list[i] = defaultname;
     levelname[0] = 0;
 }
 
