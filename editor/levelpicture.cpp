@@ -1,14 +1,15 @@
 // levelsmith - the picture of the level: key p of mode 2 writes NAME.png
 // beside the level files (NAME the base name of the last whole-level load
-// or save), drawn and written by levelport's own code, and says so on the
-// editor's message line. Before any whole-level
-// load or save there is no name, and nothing is written. The browser build
+// or save), drawn and written by the level picture library (the code
+// levelport draws with), and says so on the editor's message line. Before
+// any whole-level load or save there is no name, and nothing is written. The browser build
 // links no PNG library: there the key only says so.
 #include "level.h"
 #include "modes.h"
 
 #ifndef __EMSCRIPTEN__
-#include "levelport.h"
+#include "fileio.h"
+#include "levelpicture.h"
 #endif
 #include "rux.h"
 
@@ -25,12 +26,12 @@ int savelevelpicture(const char *name)
     try {
         auto l = std::make_unique<levelfile::level>();
         levelfile::copylevel(editorarrays(), l->view());
-        if (!levelport::checkcolours(*l).empty()) return 0;
+        if (!levelpicture::checkcolours(*l).empty()) return 0;
         // One strip: the editor keeps to its one thread.
-        levelport::bytes png = levelport::encodepng(levelport::drawmap(*l, -1), 1, 1);
-        levelport::writefile(name, png.data(), png.size());
-    } catch (const levelport::failure &) {
-        return 0;
+        std::string why;
+        levelpicture::bytes png = levelpicture::encodepng(levelpicture::drawmap(*l, -1), 1, 1, why);
+        if (png.empty()) return 0;
+        if (fileio::writefile(name, png.data(), png.size(), nullptr, 0) != fileio::write_ok) return 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }

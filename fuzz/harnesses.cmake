@@ -29,14 +29,14 @@ endforeach()
 # positions with lengths, millions of times for a few kilobytes (the match
 # search looks 256 bytes back at every position): nothing the fuzzer could
 # learn from, but most of the time of each run when traced.
-set_source_files_properties(${TOP}/tools/packed/packed.cpp TARGET_DIRECTORY packed
+set_source_files_properties(${TOP}/lib/packed/packed.cpp TARGET_DIRECTORY packed
   PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
-fuzz_harness(unpack_fuzz ${TOP}/tools/packed/fuzz/unpack_fuzz.cpp packed)
-fuzz_harness(pack_fuzz ${TOP}/tools/packed/fuzz/pack_fuzz.cpp packed)
+fuzz_harness(unpack_fuzz ${TOP}/lib/packed/fuzz/unpack_fuzz.cpp packed)
+fuzz_harness(pack_fuzz ${TOP}/lib/packed/fuzz/pack_fuzz.cpp packed)
 fuzz_harness(diskpull_fuzz ${TOP}/tools/diskpull/fuzz/diskpull_fuzz.cpp diskpull_core)
 fuzz_harness(diskrelabel_fuzz ${TOP}/tools/diskrelabel/fuzz/diskrelabel_fuzz.cpp diskrelabel_core)
 foreach(h diskpull_fuzz diskrelabel_fuzz)
-  target_include_directories(${h} PRIVATE ${TOP}/tools/d64/fuzz)
+  target_include_directories(${h} PRIVATE ${TOP}/lib/d64/fuzz)
 endforeach()
 fuzz_harness(kestrin64_fuzz ${TOP}/tools/kestrin64/fuzz/kestrin64_fuzz.cpp kestrin64_core)
 fuzz_harness(bankgrab_fuzz ${TOP}/tools/bankgrab/fuzz/bankgrab_fuzz.cpp bankgrab_core)

@@ -49,7 +49,7 @@ export SQUEEZER=$build/tools/squeezer/squeezer
 for s in $(cut -d' ' -f2 "$build/harnesses.txt" | sort -u); do
     dir=$s
     # The two disk tools share the seeds of the D64 layout.
-    case $s in */diskpull/fuzz|*/diskrelabel/fuzz) dir=$top/tools/d64/fuzz ;; esac
+    case $s in */diskpull/fuzz|*/diskrelabel/fuzz) dir=$top/lib/d64/fuzz ;; esac
     [ -x "$dir/seeds.sh" ] || continue
     "$dir/seeds.sh" "$seeds" "$build" "$seeds/common" >> "$build/seeds.log" 2>&1 ||
         { cat "$build/seeds.log" >&2; echo "fuzz: $dir/seeds.sh failed" >&2; exit 2; }

@@ -3,9 +3,41 @@
 // the cell's zone; without a level name nothing is written.
 #include "modetest.h"
 
-#include "levelport.h"
+#include <png.h>
+
 
 namespace {
+
+// The palette indices of an 8-bit indexed PNG (what the picture library
+// writes), read with libpng alone.
+struct indexedpicture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+indexedpicture readindexedpng(const std::vector<unsigned char> &file)
+{
+    indexedpicture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return p;
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image)), colormap(PNG_IMAGE_COLORMAP_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, colormap.data())) return p;
+    // The colour map libpng gives back may be ordered its own way: map each
+    // entry to the C64 colour of the same RGB.
+    std::vector<unsigned char> c64(256, 255);
+    for (unsigned e = 0; e < image.colormap_entries; e++)
+        for (int c = 0; c < 16; c++)
+            if (colormap[e * 3] == levelfile::c64rgb[c][0] && colormap[e * 3 + 1] == levelfile::c64rgb[c][1] &&
+                colormap[e * 3 + 2] == levelfile::c64rgb[c][2])
+                c64[e] = static_cast<unsigned char>(c);
+    for (unsigned char &px : pixels) px = c64[px];
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    p.pixels = std::move(pixels);
+    return p;
+}
 
 class Picture : public ::testing::Test {
 protected:
@@ -65,8 +97,7 @@ TEST_F(Picture, KeyPWritesTheMapAsTheEditorDrawsIt)
         if (f == 2) shown = messageline();
     });
     EXPECT_NE(shown, usual) << "the message shows";
-    levelport::bytes png = readbytes(base + ".png");
-    levelport::picture p = levelport::decodepng(png.data(), png.size());
+    indexedpicture p = readindexedpng(readbytes(base + ".png"));
     ASSERT_EQ(p.width, 12 * 32);
     ASSERT_EQ(p.height, 7 * 32);
     // Every pixel against the editor's block images of the cell's zone.

@@ -9,6 +9,7 @@
 #define LEVELPORT_H
 
 #include "levelfile.h"
+#include "levelpicture.h"
 
 #include <cstddef>
 #include <memory>
@@ -30,26 +31,15 @@ int run(int argc, char **argv);
 // ---------------------------------------------------------------------------
 // Pictures (picture.cpp)
 // ---------------------------------------------------------------------------
-// A picture of C64 colour numbers (0-15), one byte a pixel, row after row.
-struct picture {
-    int width = 0, height = 0;
-    bytes pixels;
-};
+// Drawing a level and PNG out come from the level picture library.
+using levelpicture::picture;
+using levelpicture::drawmap;
+using levelpicture::drawchars;
+using levelpicture::drawblocks;
+using levelpicture::checkcolours;
 
-// The whole map, one C64 pixel a picture pixel. zone -1 draws each cell in
-// the colours of the first zone whose rectangle holds it (zone 0 when none
-// does); 0-15 draws everything in that zone's colours.
-picture drawmap(const levelfile::level &l, int zone);
-picture drawchars(const levelfile::level &l, int zone);   // 256 x 128: 16 x 16 chars
-picture drawblocks(const levelfile::level &l, int zone);  // 512 x 512: 16 x 16 blocks
-
-// Why the level cannot be drawn (a colour byte above 15), or empty.
-std::string checkcolours(const levelfile::level &l);
-
-// An 8-bit indexed PNG with the 16 C64 colours; every pixel repeated
-// scale x scale times. The image data is compressed in horizontal strips
-// side by side: strips 0 chooses one a processor for large pictures (and
-// one for small ones), 1 keeps to the calling thread.
+// An 8-bit indexed PNG with the 16 C64 colours (see levelpicture.h);
+// fails with the reason.
 bytes encodepng(const picture &p, int scale, int strips = 0);
 
 // Reads any PNG and matches its colours to the C64 colours: exactly, or
