@@ -9,6 +9,10 @@
 #include <cstring>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The editing modes (each runs its own frame loop until it changes editmode).
 void blockmode();
 void mapmode();
@@ -99,9 +103,29 @@ void readnamesfrom(const void *text, size_t size)
     readnamesfrom(s);
 }
 
+// names.txt is read only when it is a plain file: a FIFO without a writer
+// or a device would block the start (or never end), so it counts as
+// missing, with a line on standard error saying why.
+static FILE *opennamesfile()
+{
+    int fd = ::open("names.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "levelsmith: names.txt is not a plain file; using no names\n");
+        ::close(fd);
+        return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *f = ::fdopen(fd, "r");
+    if (!f) ::close(fd);
+    return f;
+}
+
 void readnames()
 {
-    FILE *f = std::fopen("names.txt", "r");
+    FILE *f = opennamesfile();
     if (!f) return;
     unsigned char buffer[4096];
     namesource s{buffer, buffer, f, buffer, sizeof buffer};

@@ -1,6 +1,7 @@
 // names.txt: the five name lists, comments, long lines, "end" markers.
 #include "editortest.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -311,3 +312,30 @@ TEST_F(Names, FileAndMemoryFollowTheRulesAcrossRefills)
         ASSERT_EQ(allnames(), expected) << ::testing::PrintToString(text);
     }
 }
+
+namespace {
+
+// A names.txt that is a FIFO with no writer, or a folder, would block the
+// start or never end: it counts as missing and the lists keep their
+// defaults. (A blocking open would hang this test, not fail it: the FIFO
+// case has no writer at all.)
+TEST_F(Names, OnlyAPlainFileIsRead)
+{
+    struct notplain {
+        const char *what;
+        int (*make)(const char *);
+    };
+    const notplain cases[] = {
+        {"fifo", [](const char *n) { return mkfifo(n, 0600); }},
+        {"folder", [](const char *n) { return mkdir(n, 0700); }},
+    };
+    for (const notplain &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make("names.txt"), 0);
+        read(nullptr);
+        EXPECT_EQ(allnamed(), 0);
+        ASSERT_EQ(std::remove("names.txt"), 0);
+    }
+}
+
+}  // namespace
