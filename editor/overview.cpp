@@ -18,9 +18,18 @@ static int overviewpending;                          // a click waits for its re
 static int mapw() { return mapsizex * 32; }
 static int maph() { return mapsizey * 32; }
 
+// A map of no columns or no rows (a map file may say 0x0) has no picture.
+static int mapisempty() { return mapw() <= 0 || maph() <= 0; }
+
 static void overviewlayout()
 {
     const screenregion &r = screenregions[RGN_OVERVIEW];
+    if (mapisempty()) {
+        picturew = pictureh = 0;
+        picturex = r.x + r.w / 2;
+        picturey = r.y + r.h / 2;
+        return;
+    }
     if (mapw() * r.h >= maph() * r.w) {  // the width limits
         picturew = mapw() < r.w ? mapw() : r.w;
         pictureh = maph() * picturew / mapw();
@@ -50,10 +59,24 @@ static void overviewrender()
 // Map cell under a screen point of the picture; 0 when outside it.
 static int overviewcell(int x, int y, int *c, int *r)
 {
+    if (mapisempty()) return 0;
     if (x < picturex || y < picturey || x >= picturex + picturew || y >= picturey + pictureh) return 0;
     *c = (x - picturex) * mapw() / picturew / 32;
     *r = (y - picturey) * maph() / pictureh / 32;
     return 1;
+}
+
+// The view's rectangle, cut to the picture (a map smaller than the view).
+static void drawviewrectangle()
+{
+    if (mapisempty()) return;
+    int x1 = picturex + scrollx * 32 * picturew / mapw(), y1 = picturey + scrolly * 32 * pictureh / maph();
+    int x2 = picturex + (scrollx + VIEWBLOCKSX) * 32 * picturew / mapw() - 1;
+    int y2 = picturey + (scrolly + VIEWBLOCKSY) * 32 * pictureh / maph() - 1;
+    x2 = clampto(x2, x1, picturex + picturew - 1);
+    y2 = clampto(y2, y1, picturey + pictureh - 1);
+    outline(x1, y1, x2 - x1 + 1, y2 - y1 + 1, 1);
+    if (x2 - x1 > 2 && y2 - y1 > 2) outline(x1 + 1, y1 + 1, x2 - x1 - 1, y2 - y1 - 1, 0);
 }
 
 void drawoverviewframe()
@@ -62,14 +85,7 @@ void drawoverviewframe()
     for (int py = 0; py < pictureh; py++)
         std::memcpy(gfx_vbuffer + (picturey + py) * gfx_virtualxsize + picturex, overviewpicture + py * 320,
                     static_cast<size_t>(picturew));
-    // The view's rectangle, cut to the picture (a map smaller than the view).
-    int x1 = picturex + scrollx * 32 * picturew / mapw(), y1 = picturey + scrolly * 32 * pictureh / maph();
-    int x2 = picturex + (scrollx + VIEWBLOCKSX) * 32 * picturew / mapw() - 1;
-    int y2 = picturey + (scrolly + VIEWBLOCKSY) * 32 * pictureh / maph() - 1;
-    x2 = clampto(x2, x1, picturex + picturew - 1);
-    y2 = clampto(y2, y1, picturey + pictureh - 1);
-    outline(x1, y1, x2 - x1 + 1, y2 - y1 + 1, 1);
-    if (x2 - x1 > 2 && y2 - y1 > 2) outline(x1 + 1, y1 + 1, x2 - x1 - 1, y2 - y1 - 1, 0);
+    drawviewrectangle();
     printtext("OVERVIEW: A CLICK MOVES THE VIEW", 0, 165, 0);
     formattext("XSIZE %03d YSIZE %03d  ESC: BACK", mapsizex, mapsizey);
     printtext(textbuffer, 0, 175, 0);

@@ -84,3 +84,41 @@ TEST(HelpPage, TheNextKeyOrClickEndsItAndDoesNothingElse)
 }
 
 } // namespace
+
+// A map file may say its map has no columns or no rows. Every mode and
+// every screen over a mode keeps working on such a map: nothing divides by
+// its size, nothing reads or writes outside it.
+TEST(EmptyMap, EveryModeAndScreenCopes)
+{
+    starteditor();
+    // A press of a key, the pointer swept over the screen with both buttons,
+    // Shift-drags for selections, and the keys that act on the map.
+    auto sweep = [](int buttons) {
+        std::vector<frame> s;
+        for (int y = 5; y < 200; y += 38)
+            for (int x = 5; x < 320; x += 45) s.push_back(mouse(x, y, buttons));
+        s.push_back(mouse(160, 100, 0));
+        return s;
+    };
+    std::vector<frame> mapkeys = std::vector<frame>{press('v'), mouse(160, 80, 0), mouse(160, 80, 1), mouse(160, 80, 0),
+                                                    press(KEY_ESCAPE), press('l'), press('f'), ctrl('c'), ctrl('v')} +
+                                 sweep(1) + std::vector<frame>{press(KEY_ESCAPE), press('b')} + sweep(1) +
+                                 std::vector<frame>{press(KEY_ESCAPE), press('p'), press('g')};
+    std::vector<frame> shiftdrag = {held(KMOD_LSHIFT, mouse(40, 40, 0)), held(KMOD_LSHIFT, mouse(40, 40, 1)),
+                                    held(KMOD_LSHIFT, mouse(300, 150, 1)), held(KMOD_LSHIFT, mouse(300, 150, 0))};
+    const struct { int w, h; } sizes[] = {{0, 0}, {0, 7}, {12, 0}};
+    for (auto size : sizes)
+        for (int m = 1; m <= 4; m++) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << ", mode " << m);
+            resetall();
+            mapsizex = size.w;
+            mapsizey = size.h;
+            editmode = m;
+            std::vector<frame> s = sweep(1) + sweep(2) + std::vector<frame>{press('h'), press('x')};
+            if (m == 2) s = s + shiftdrag + mapkeys;
+            if (m == 1) s = s + std::vector<frame>{press('k')} + sweep(1);
+            runmode(modefunction(m), s + std::vector<frame>{idle(), idle()});
+            EXPECT_EQ(mapsizex, size.w);
+            EXPECT_EQ(mapsizey, size.h);
+        }
+}
