@@ -3,6 +3,14 @@
 // The tables hold the eight files byte for byte in save order, so the
 // assembled bytes are the level files one after another. Every file and
 // every array inside it has a label: PREFIX_zones, PREFIX_zonex1, ...
+// ca65 source exports every label, so a module assembled on its own links
+// against the tables.
+//
+// One 6502 program holds 64 KB. dasm assembles past $ffff into a flat file;
+// acme, ca65 and 64tass cannot, so a level larger than 64 KB is refused for
+// them. 64tass would also wrap silently (a warning, exit 0, a wrong file)
+// when the tables are included high enough to run past $ffff: its source
+// ends with a check that makes that an error.
 #include "levelport.h"
 
 #include <cstdio>
@@ -62,8 +70,24 @@ static std::vector<table> labelsof(fileid f)
     }
 }
 
+static const char *syntaxname(syntax s)
+{
+    switch (s) {
+    case syntax::acme: return "acme";
+    case syntax::ca65: return "ca65";
+    case syntax::dasm: return "dasm";
+    default: return "64tass";
+    }
+}
+
 std::string writeasm(const level &l, const std::string &prefix, syntax s)
 {
+    size_t total = 0;
+    for (int f = 0; f < numfiles; f++) total += writebytes(l.view(), static_cast<fileid>(f)).size();
+    constexpr size_t addressspace = 65536;
+    if (s != syntax::dasm && total > addressspace)
+        fail("the level is " + std::to_string(total) + " bytes, more than the 64 KB one " + syntaxname(s) +
+             " program holds; write it with --syntax dasm");
     const char *directive = s == syntax::acme ? "!byte" : s == syntax::dasm ? "dc.b" : ".byte";
     const char *labelend = s == syntax::ca65 ? ":" : "";
     std::string p = labelprefix(prefix);
@@ -76,8 +100,11 @@ std::string writeasm(const level &l, const std::string &prefix, syntax s)
         out += "\n; " + std::string(files[f].extension) + ", " + std::to_string(data.size()) + " bytes\n";
         size_t next = 0;
         for (size_t at = 0; at < data.size();) {
-            while (next < labels.size() && static_cast<size_t>(labels[next].offset) <= at)
-                out += p + "_" + labels[next++].name + labelend + "\n";
+            while (next < labels.size() && static_cast<size_t>(labels[next].offset) <= at) {
+                std::string label = p + "_" + labels[next++].name;
+                if (s == syntax::ca65) out += ".export " + label + "\n";
+                out += label + labelend + "\n";
+            }
             // Lines of up to 16 bytes that never run past the next label.
             size_t end = at + 16 < data.size() ? at + 16 : data.size();
             if (next < labels.size() && static_cast<size_t>(labels[next].offset) < end) end = labels[next].offset;
@@ -91,6 +118,10 @@ std::string writeasm(const level &l, const std::string &prefix, syntax s)
             at = end;
         }
     }
+    if (s == syntax::tass64)
+        out += "\n; Past $ffff the program counter would wrap and the file be wrong.\n"
+               "        .cerror * - " + p + "_zones != " + std::to_string(total) +
+               ", \"the level tables run past $ffff\"\n";
     return out;
 }
 

@@ -272,6 +272,66 @@ TEST(LevelportAsm, FourAssemblersBuildTheLevelFiles)
         }
 }
 
+// A separately assembled ca65 module links against the exported tables.
+TEST(LevelportAsm, Ca65ModuleLinksAgainstTheTables)
+{
+    scratch s;
+    ASSERT_EQ(lp({"asm", sample, s("lev.s"), "--syntax", "ca65", "--label", "lev"}).status, 0);
+    // The pointers sit in front of the tables: the map's address and the
+    // doors' address, low byte first.
+    spit(s("use.s"), ".import lev_mapdata, lev_doors\n.segment \"STARTUP\"\n.word lev_mapdata, lev_doors\n");
+    spit(s("link.cfg"), "MEMORY { M: start = $1000, size = $f000, file = %O; }\n"
+                        "SEGMENTS { STARTUP: load = M, type = ro; CODE: load = M, type = ro; }\n");
+    ASSERT_EQ(shell("cd '" + s.dir.string() + "' && " CA65 " -o lev.o lev.s && " CA65 " -o use.o use.s && " LD65
+                    " -C link.cfg -o out.bin use.o lev.o > /dev/null 2>&1"),
+              0);
+    std::string out = slurp(s("out.bin")), tables = levelbytes(sample);
+    ASSERT_EQ(out.size(), 4 + tables.size());
+    EXPECT_EQ(out.substr(4), tables);
+    auto word = [&](int at) { return (unsigned char)out[at] | (unsigned char)out[at + 1] << 8; };
+    size_t mapat = tables.size() - slurp(sample + ".map").size() + mapheader;
+    size_t doorsat = slurp(sample + ".lvz").size() + slurp(sample + ".lva").size();
+    EXPECT_EQ(word(0), 0x1004 + static_cast<int>(mapat));
+    EXPECT_EQ(word(2), 0x1004 + static_cast<int>(doorsat));
+}
+
+// The largest level (255 x 255, 72959 bytes) does not fit one 64 KB
+// program: dasm assembles it exactly; for the others it is refused with a
+// message and no file. Tables included high enough to run past $ffff make
+// 64tass fail instead of wrapping into a wrong file.
+TEST(LevelportAsm, LevelsBeyond64KB)
+{
+    scratch s;
+    std::string big = s("big");
+    {
+        auto l = std::make_unique<level>();
+        std::mt19937 rng(5);
+        for (auto &b : l->map) b = static_cast<unsigned char>(rng());
+        for (auto &b : l->blocks) b = static_cast<unsigned char>(rng());
+        l->mapwidth = mapmaxx;
+        l->mapheight = mapmaxy;
+        levelport::savelevel(big, *l);
+    }
+    ASSERT_EQ(levelbytes(big).size(), 72959u);
+    ASSERT_EQ(lp({"asm", big, s("big.s"), "--syntax", "dasm"}).status, 0);
+    spit(s("w.s"), "\tprocessor 6502\n\torg $1000\n\tinclude \"big.s\"\n");
+    ASSERT_EQ(shell("cd '" + s.dir.string() + "' && " DASM " w.s -f3 -oout.bin > /dev/null 2>&1"), 0);
+    EXPECT_EQ(slurp(s("out.bin")), levelbytes(big));
+    for (const char *syntax : {"acme", "ca65", "64tass"}) {
+        SCOPED_TRACE(syntax);
+        runresult r = lp({"asm", big, s("refused.s"), "--syntax", syntax});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("72959 bytes, more than the 64 KB one " + std::string(syntax) + " program holds"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(s("refused.s")));
+    }
+    // The demo (well under 64 KB) at $f000 runs past $ffff.
+    ASSERT_EQ(lp({"asm", sample, s("lev.s"), "--syntax", "64tass"}).status, 0);
+    spit(s("high.s"), "* = $f000\n.include \"lev.s\"\n");
+    EXPECT_NE(shell("cd '" + s.dir.string() + "' && " TASS64 " --quiet --nostart -o high.bin high.s > /dev/null 2>&1"), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Bad input
 // ---------------------------------------------------------------------------
