@@ -99,12 +99,9 @@ std::string resolvedestination(const char *name)
             link.resize(link.size() * 2);
         if (n <= 0) return {};
         std::string next(link.data(), std::size_t(n));
-        if (next[0] != '/') {
-            // A relative link counts from the folder the link is in.
-            std::string folder, base;
-            splitpath(path, folder, base);
-            next = (folder == "/" ? "/" : folder + "/") + next;
-        }
+        // A relative link counts from the folder the link is in.
+        std::size_t slash = path.find_last_of('/');
+        if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
         path = next;
     }
     return {};
