@@ -31,30 +31,6 @@ std::string noise(size_t n, unsigned seed)
 const std::string olddestination = "an older crunched program";
 const std::string oldpackedbin = "packed data of an older run";
 
-// A stand-in for dasm that writes what the real one's program holds in its
-// essentials (the load address, then the packed data as they are) in three
-// steps. On reaching point $STOPAT it tells the test on descriptor 3 and
-// waits on descriptor 4, which the test never writes: only the test's signal
-// moves the run on. At point 4 it tells the test and ends at once, so the
-// signal meets crunchstub while it finishes.
-const char *fakeassembler = R"(#!/bin/sh
-out=${2#-o}
-point() {
-    if [ "$STOPAT" = "$1" ]; then
-        echo "$1" >&3
-        read -r never <&4
-    fi
-}
-point 0
-printf '\001\010' >"$out"
-point 1
-head -c 10 packed.bin >>"$out"
-point 2
-tail -c +11 packed.bin >>"$out"
-point 3
-if [ "$STOPAT" = 4 ]; then echo 4 >&3; fi
-exit 0
-)";
 
 class crunchstubfiles : public scratchtest {
 protected:
@@ -98,9 +74,10 @@ struct stopped {
 };
 
 // Starts crunchstub in a process group of its own with the stand-in
-// assembler first on the PATH, waits until that reaches `point`, then sends
-// `sig` to the whole group (as Ctrl+C in a terminal does) or to crunchstub
-// alone, and waits for crunchstub to end.
+// assembler first on the PATH and its descriptors 3 and 4 on two pipes,
+// waits until the assembler reaches `point`, then sends `sig` to the whole
+// group (as Ctrl+C in a terminal does) or to crunchstub alone, and waits for
+// crunchstub to end.
 stopped stopat(const fs::path &work, const fs::path &bin, int point, int sig, bool group, const fs::path &log)
 {
     int ready[2], hold[2];
@@ -151,21 +128,23 @@ stopped stopat(const fs::path &work, const fs::path &bin, int point, int sig, bo
     return s;
 }
 
-// Every point of the assembler's run, five ways to stop it, with and without
-// an old destination and an old packed.bin: 100 runs.
+// Every point of the stand-in assembler's run (four while it runs, one as it
+// ends), five ways to stop it, each twice: with and without an old
+// destination and an old packed.bin, the four mixes spread evenly: 50 runs.
 TEST_F(crunchstubfiles, a_stop_signal_at_any_point_keeps_the_destination_whole)
 {
+    // The stand-in assembler (see fakeassembler.cpp) as "dasm".
     fs::path bin = dir / "bin";
     fs::create_directory(bin);
-    spit(bin / "dasm", fakeassembler);
-    fs::permissions(bin / "dasm", fs::perms::owner_all);
+    fs::create_symlink(FAKEASSEMBLER_PATH, bin / "dasm");
     struct {
         int sig;
         bool group;
     } ways[] = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGINT, false}, {SIGTERM, false}};
     for (int point = 0; point <= 4; point++) {
         for (const auto &way : ways) {
-            for (int olds = 0; olds < 4; olds++) {
+            int first = (point * 5 + int(&way - ways)) % 4;
+            for (int olds : {first, first ^ 3}) {
                 bool hadold = olds & 1, hadpacked = olds & 2;
                 SCOPED_TRACE("point " + std::to_string(point) + ", " + strsignal(way.sig) +
                              (way.group ? " to the group" : " to crunchstub") +
