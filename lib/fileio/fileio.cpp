@@ -86,6 +86,27 @@ static void splitpath(const std::string &path, std::string &folder, std::string 
     }
 }
 
+std::string resolvedestination(const char *name)
+{
+    std::string path = name;
+    // As many links as the system itself follows before it gives up.
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> link(4096);
+        ssize_t n;
+        while ((n = readlink(path.c_str(), link.data(), link.size())) == ssize_t(link.size()))
+            link.resize(link.size() * 2);
+        if (n <= 0) return {};
+        std::string next(link.data(), std::size_t(n));
+        // A relative link counts from the folder the link is in.
+        std::size_t slash = path.find_last_of('/');
+        if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        path = next;
+    }
+    return {};
+}
+
 bool openoutput(output &out, const char *name)
 {
     discardoutput(out);
@@ -95,15 +116,10 @@ bool openoutput(output &out, const char *name)
     std::signal(SIGXFSZ, SIG_IGN);
 
     if (!*name) return false;  // no file has an empty name
-    out.target = name;
+    // Written through a link as a plain open would: the link stays.
+    out.target = resolvedestination(name);
+    if (out.target.empty()) return false;
     struct stat st;
-    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Written through a link as a plain open would: the link stays.
-        if (char *real = realpath(name, nullptr)) {
-            out.target = real;
-            std::free(real);
-        }
-    }
     if (stat(out.target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             // A device or pipe cannot be replaced; it is written as it is.

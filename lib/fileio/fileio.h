@@ -73,6 +73,11 @@ bool commitoutput(output &out);
 // Drops what was written; the destination stays as it was.
 void discardoutput(output &out);
 
+// The file a write to `name` lands in: `name` itself, or the end of its
+// chain of symbolic links, which need not exist yet (a dangling link is
+// written through, not replaced). Empty when the chain loops.
+std::string resolvedestination(const char *name);
+
 enum writeresult { write_ok = 0, write_noopen, write_failed };
 
 // The whole of a destination in one call: `prefix`, then `body`.

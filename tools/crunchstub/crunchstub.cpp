@@ -2,10 +2,13 @@
 // self-extracting program from depack.s and the packed data.
 //
 // The packed stream goes to packed.bin in the current directory; dasm is
-// started straight from the PATH with an argument vector (no shell), so the
-// destination name reaches it as one argument whatever it holds. dasm writes
-// the destination itself; the old one is moved aside meanwhile and put back
-// when the assembler fails or leaves no whole program.
+// started straight from the PATH with an argument vector (no shell), so no
+// name is ever split or interpreted. dasm writes into a hidden temporary file
+// beside the destination; only a whole program found there replaces the
+// destination, through the same safe write as every other tool's output. The
+// old destination is never moved or opened for writing before that, so
+// whatever stops the run (a failing assembler, a full disk, Ctrl+C) leaves it
+// as it was.
 #include "crunchstub.h"
 
 #include "fileio.h"
@@ -21,8 +24,10 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/types.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -62,8 +67,60 @@ static std::string hexarg(const char* name, unsigned long v)
     return buf;
 }
 
+//---------------------------------------------------------------------------
+// Stop signals
+//---------------------------------------------------------------------------
+
+// Ctrl+C, a closed terminal or a kill only note the signal (and pass it on to
+// a running assembler); the run then removes its temporary files at the next
+// step and ends by that same signal, so the caller sees how it ended.
+static volatile sig_atomic_t stopsignal = 0;
+static volatile sig_atomic_t assemblerpid = 0;  // while it runs and is not reaped
+static const int stopsignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+static void onstopsignal(int sig)
+{
+    int saved = errno;
+    if (!stopsignal) stopsignal = sig;
+    pid_t pid = assemblerpid;
+    if (pid > 0) kill(pid, sig);
+    errno = saved;
+}
+
+// No SA_RESTART: a blocking open or write is cut short so the run can stop.
+// A signal the caller ignores (nohup) stays ignored.
+static void catchstopsignals()
+{
+    for (int sig : stopsignals) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = onstopsignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+[[noreturn]] static void endbysignal(int sig)
+{
+    std::fflush(stdout);
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
+//---------------------------------------------------------------------------
+// The assembler
+//---------------------------------------------------------------------------
+
 // Runs the assembler and returns its exit status (1 when it could not be
-// started or did not exit normally).
+// started or did not exit normally). A stop signal is passed on to it, and it
+// is always waited for, so no file is removed under its feet.
 static int runassembler(std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -88,6 +145,15 @@ static int runassembler(std::vector<std::string>& args)
         std::printf("Can't start assembler %s: %s\n", argv[0], std::strerror(err));
         return 1;
     }
+    assemblerpid = pid;
+    // A signal that came while it was being started has not reached it.
+    if (stopsignal) kill(pid, stopsignal);
+    // Waited for without reaping first: until the pid is forgotten it cannot
+    // be given to another process that the handler would then signal.
+    siginfo_t info;
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    assemblerpid = 0;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -100,71 +166,30 @@ static int runassembler(std::vector<std::string>& args)
     return 1;
 }
 
-//---------------------------------------------------------------------------
-// The old destination
-//---------------------------------------------------------------------------
-
-// A destination file moved aside while the assembler writes a new one.
-struct keptfile {
-    std::string target;  // the file itself (a link's target)
-    std::string backup;  // where the old one waits; empty when there was none
-};
-
-// Moves an existing plain file out of the assembler's way, into a hidden
-// file beside it. False when it exists but cannot be moved.
-static bool keepold(const char* name, keptfile& kept)
+// The hidden file the assembler writes, beside the file the destination
+// names (in the current folder when that is a device or pipe, whose folder
+// takes no new files). Empty when it cannot be made.
+static std::string makeassemblerfile(const char* destination)
 {
-    kept.target = name;
-    kept.backup.clear();
+    std::string target = fileio::resolvedestination(destination);
+    if (target.empty()) return {};
     struct stat st;
-    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(name, nullptr)) {
-            kept.target = real;
-            std::free(real);
-        }
-    }
-    if (stat(kept.target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    std::size_t slash = kept.target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : kept.target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? kept.target : kept.target.substr(slash + 1);
-    if (base.size() > 200) base.resize(200);
-    std::string backup = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
-    int fd = mkstemp(backup.data());
-    if (fd < 0) return false;
+    bool special = stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    std::size_t slash = target.find_last_of('/');
+    std::string folder = special || slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > 200) base.resize(200);  // room for the suffix in a name
+    std::string temp = folder + "." + base + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return {};
     close(fd);
-    if (rename(kept.target.c_str(), backup.c_str()) != 0) {
-        unlink(backup.c_str());
-        return false;
-    }
-    kept.backup = backup;
-    return true;
-}
-
-// After a good run the old file goes; after a failed one it comes back (or
-// the failed output is removed when there was no old file).
-static void settle(const keptfile& kept, bool good)
-{
-    if (good) {
-        if (!kept.backup.empty()) unlink(kept.backup.c_str());
-    } else if (!kept.backup.empty()) {
-        rename(kept.backup.c_str(), kept.target.c_str());
-    } else {
-        struct stat st;
-        if (stat(kept.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(kept.target.c_str());
-    }
+    return temp;
 }
 
 // The assembled program holds the packed data as they are, so a file that
-// does not (none, an empty one, or one cut short by a full disk) is no
-// program.
-static bool outputcomplete(const char* name, const std::vector<unsigned char>& stream)
+// does not (an empty one, or one cut short by a full disk) is no program.
+static bool wholeprogram(const std::vector<unsigned char>& program, const std::vector<unsigned char>& stream)
 {
-    struct stat st;
-    if (stat(name, &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) return true;  // a device or pipe cannot be checked
-    std::vector<unsigned char> program;
-    // A program holding the stream is not much longer than a C64 program.
-    if (fileio::readfile(name, 2 * packed::maxprogramfile, program) != fileio::read_ok) return false;
     if (program.size() < 2 + stream.size()) return false;
     return std::search(program.begin() + 2, program.end(),
                        std::boyer_moore_horspool_searcher(stream.begin(), stream.end())) != program.end();
@@ -173,6 +198,32 @@ static bool outputcomplete(const char* name, const std::vector<unsigned char>& s
 //---------------------------------------------------------------------------
 // Main
 //---------------------------------------------------------------------------
+
+// What a run has made so far, removed when it is stopped.
+struct runfiles {
+    fileio::output packedbin;
+    fileio::output destination;
+    std::string assemblerfile;
+    bool madepackedbin = false;  // packed.bin is this run's own, not an older one
+};
+
+static void dropassemblerfile(runfiles& files)
+{
+    if (!files.assemblerfile.empty()) unlink(files.assemblerfile.c_str());
+    files.assemblerfile.clear();
+}
+
+// Ends the run by the stop signal that came, if one did, leaving the
+// destination and the folders as they were before it.
+static void stopifsignalled(runfiles& files)
+{
+    if (!stopsignal) return;
+    fileio::discardoutput(files.packedbin);
+    fileio::discardoutput(files.destination);
+    dropassemblerfile(files);
+    if (files.madepackedbin) unlink("packed.bin");
+    endbysignal(stopsignal);
+}
 
 static int crunch(int argc, char** argv)
 {
@@ -208,19 +259,26 @@ static int crunch(int argc, char** argv)
         return 1;
     }
 
-    fileio::output out;
-    if (!fileio::openoutput(out, "packed.bin")) {
+    // From here on files are made; a stop signal removes them again.
+    catchstopsignals();
+    runfiles files;
+    struct stat st;
+    bool hadpackedbin = lstat("packed.bin", &st) == 0;
+    if (!fileio::openoutput(files.packedbin, "packed.bin")) {
+        stopifsignalled(files);
         std::puts("Can't create packed data file!");
         return 1;
     }
     std::puts("Step 1: packing...");
     std::vector<unsigned char> stream;
     packed::pack(file.data() + 2, file.size() - 2, stream, stdout);
-    fileio::writeoutput(out, stream.data(), stream.size());
-    if (!fileio::commitoutput(out)) {
+    fileio::writeoutput(files.packedbin, stream.data(), stream.size());
+    stopifsignalled(files);
+    if (!fileio::commitoutput(files.packedbin)) {
         std::puts("\nCan't write packed data file!");
         return 1;
     }
+    files.madepackedbin = !hadpackedbin;
     std::printf("\nOriginal size:%d Packed size:%d\n", int(file.size() - 2), int(stream.size()));
 
     std::puts("Step 2: assembling...");
@@ -241,23 +299,47 @@ static int crunch(int argc, char** argv)
         hexarg("LOADADR", loadadr),
         hexarg("STARTADR", startadr),
     };
+    // The line shows the command as it would be typed by hand; the program
+    // itself is written to a temporary name first.
     std::string line;
     for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
     std::puts(line.c_str());
 
-    keptfile kept;
-    if (!keepold(argv[2], kept)) {
-        std::puts("Can't write destination!");
+    // A destination the user may not write (or a missing folder) is refused
+    // before the assembler runs, as every tool refuses it.
+    bool opened = fileio::openoutput(files.destination, argv[2]);
+    stopifsignalled(files);
+    if (opened) files.assemblerfile = makeassemblerfile(argv[2]);
+    stopifsignalled(files);
+    if (!opened || files.assemblerfile.empty()) {
+        std::puts("Can't open destination!");
         return 1;
     }
+    args[2] = "-o" + files.assemblerfile;
     int status = runassembler(args);
-    bool good = status == 0 && outputcomplete(argv[2], stream);
-    settle(kept, good);
-    if (status == 0 && !good) {
+    stopifsignalled(files);
+    if (status != 0) {
+        dropassemblerfile(files);
+        return status;
+    }
+    std::vector<unsigned char> program;
+    // A program holding the stream is not much longer than a C64 program.
+    fileio::readresult read = fileio::readfile(files.assemblerfile.c_str(), 2 * packed::maxprogramfile, program);
+    dropassemblerfile(files);
+    if (read != fileio::read_ok || !wholeprogram(program, stream)) {
         std::printf("Assembler left no whole program in %s!\n", argv[2]);
         return 1;
     }
-    return status;
+    fileio::writeoutput(files.destination, program.data(), program.size());
+    stopifsignalled(files);
+    if (!fileio::commitoutput(files.destination)) {
+        std::puts("Can't write destination!");
+        return 1;
+    }
+    // The new program is in place; a signal that came during the last step
+    // still ends the run as interrupted.
+    stopifsignalled(files);
+    return 0;
 }
 
 int crunchstub_run(int argc, char** argv)

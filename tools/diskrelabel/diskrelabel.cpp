@@ -7,10 +7,13 @@
 // written, and the bytes after the 35 tracks of a longer file stay as they are.
 #include "diskrelabel.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <sys/resource.h>
 
 static void usage()
 {
@@ -24,6 +27,14 @@ static void usage()
 // the user must see.
 static int writename(const char *path, long at, const unsigned char *name)
 {
+    // Past a file size limit a write fails with a message instead of killing
+    // the program silently; a limit that would cut the name in two stops it
+    // before a byte is written, so the entry never holds half a new name.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(at) + d64_namelength > limit.rlim_cur)
+        return 0;
     std::FILE *file = std::fopen(path, "r+b");
     if (!file) return -1;
     bool ok = std::fseek(file, at, SEEK_SET) == 0 &&

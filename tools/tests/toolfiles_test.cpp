@@ -48,6 +48,14 @@ unsigned filemode(const std::string &p)
     return stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0;
 }
 
+// What a symbolic link names; "(not a link)" for anything else.
+std::string linktext(const fs::path &p)
+{
+    std::error_code ec;
+    fs::path target = fs::read_symlink(p, ec);
+    return ec ? "(not a link)" : target.string();
+}
+
 // A command of one tool and the file it must leave exactly as it was.
 struct toolcase {
     const char *what;
@@ -229,6 +237,98 @@ TEST_F(toolfiles, a_replaced_file_keeps_its_permissions_and_a_new_one_gets_the_u
     fs::create_symlink(dir / "data.bin", dir / "link.bin");
     ASSERT_EQ(run({HEADSTRIP_PATH, path("data.bin"), path("link.bin"), "0"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+}
+
+// A destination that is a symbolic link to a file not there yet is written
+// through: the link stays and the file it names is made, holding what the
+// same command writes to a plain file. diskrelabel's destination is its
+// image, which it reads first: a dangling link is an image it cannot open.
+TEST_F(toolfiles, a_dangling_link_as_destination_is_written_through)
+{
+    makefiles();
+    struct {
+        const char *what;
+        std::vector<std::string> args;  // "@dest" is the destination
+        int status;
+    } cases[] = {
+        {"squeezer", {SQUEEZER_PATH, "@prog.prg", "@dest"}, 0},
+        {"unsqueezer", {UNSQUEEZER_PATH, "@runs.pk", "@dest"}, 0},
+        {"crunchstub", {CRUNCHSTUB_PATH, "@cs.prg", "@dest", "801"}, 0},
+        {"diskpull", {DISKPULL_PATH, "@disk.d64", "game", "@dest"}, 0},
+        {"kestrin64", {KESTRIN64_PATH, "/r", "--", "@pic.lbm", "@dest"}, 0},
+        {"bankgrab", {BANKGRAB_PATH, "@dump.bin", "3", "@dest"}, 0},
+        {"headstrip", {HEADSTRIP_PATH, "@data.bin", "@dest"}, 0},
+        {"diskrelabel", {DISKRELABEL_PATH, "@dest", "game", "x"}, 1},
+    };
+    runoptions o;
+    o.cwd = dir.string();  // crunchstub's depack.s
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto onto = [&](const char *name) {
+            std::vector<std::string> args = c.args;
+            for (std::string &a : args)
+                if (a == "@dest") a = std::string("@") + name;
+            return run(expand(args), o);
+        };
+        fs::remove(dir / "plain.out");
+        fs::remove(dir / "made.out");
+        fs::remove(dir / "link.out");
+        fs::create_symlink("made.out", dir / "link.out");
+        runresult r = onto("link.out");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(linktext(dir / "link.out"), "made.out");
+        if (c.status == 0) {
+            ASSERT_EQ(onto("plain.out").status, 0);
+            EXPECT_EQ(slurp(dir / "made.out"), slurp(dir / "plain.out"));
+            EXPECT_NE(slurp(dir / "made.out"), "");
+        } else {
+            EXPECT_EQ(r.out, "Couldn't open d64 image.\n");
+            EXPECT_FALSE(fs::exists(dir / "made.out"));
+        }
+        expectnotemporaries(dir, c.what);
+    }
+}
+
+// Links are followed to their end, relative ones from their own folder; a
+// loop or a link into a missing folder is a destination that cannot be
+// opened, and the links stay as they were.
+TEST_F(toolfiles, a_destination_link_is_followed_to_its_end)
+{
+    spit(dir / "data.bin", "0123456789");
+    fs::create_directory(dir / "sub");
+    struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+        std::string destination;
+        std::string written;  // the file that must get the data; empty: refused
+    } cases[] = {
+        {"a chain of two", {{"first", "second"}, {"second", "end.bin"}}, "first", "end.bin"},
+        {"relative from a subfolder", {{"sub/up", "../end.bin"}}, "sub/up", "end.bin"},
+        {"absolute", {{"abs", path("end.bin")}}, "abs", "end.bin"},
+        {"into a subfolder", {{"down", "sub/end.bin"}}, "down", "sub/end.bin"},
+        {"a loop", {{"loop1", "loop2"}, {"loop2", "loop1"}}, "loop1", ""},
+        {"into a missing folder", {{"lost", "nofolder/end.bin"}}, "lost", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "end.bin");
+        fs::remove(dir / "sub" / "end.bin");
+        for (const auto &l : c.links) {
+            fs::remove(dir / l.first);
+            fs::create_symlink(l.second, dir / l.first);
+        }
+        runresult r = run({HEADSTRIP_PATH, path("data.bin"), path(c.destination)});
+        if (c.written.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "Destination open error\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(slurp(dir / c.written), "23456789");
+        }
+        for (const auto &l : c.links) EXPECT_EQ(linktext(dir / l.first), l.second) << l.first;
+        expectnotemporaries(dir, c.what);
+        expectnotemporaries(dir / "sub", c.what);
+    }
 }
 
 //----------------------------------------------------------------------------

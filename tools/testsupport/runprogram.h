@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -42,7 +43,29 @@ struct runoptions {
     long long filesizelimit = -1;  // largest file it may write (ulimit -f), bytes
     long long memorylimit = -1;    // address space (ulimit -v), bytes
     bool signalexpected = false;   // a death by signal is what the test wants
+    int runas = -1;                // user and group id to run as (root's override dropped)
 };
+
+constexpr int runas_failed = 125;  // exit status of a child that could not change user
+
+// Sets the user and group of this process to `id`, with no extra groups.
+inline bool becomeuser(int id)
+{
+    return setgroups(0, nullptr) == 0 && setgid(gid_t(id)) == 0 && setuid(uid_t(id)) == 0 &&
+           getuid() == uid_t(id) && geteuid() == uid_t(id);
+}
+
+// Whether a child of this process can run as `id` (as root it can; a
+// permission test skips where it cannot).
+inline bool canrunas(int id)
+{
+    pid_t pid = fork();
+    if (pid == 0) _exit(becomeuser(id) ? 0 : 1);
+    int status = 0;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Adds `extra` to a sanitizer options variable, keeping what the caller set.
 inline void addsanitizeroption(const char *name, const std::string &extra)
@@ -63,6 +86,8 @@ inline void addsanitizeroption(const char *name, const std::string &extra)
         rlimit r{rlim_t(o.memorylimit), rlim_t(o.memorylimit)};
         setrlimit(RLIMIT_AS, &r);
     }
+    if (o.runas >= 0 && !becomeuser(o.runas))
+        _exit(runas_failed);
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0)
         _exit(126);
     addsanitizeroption("ASAN_OPTIONS", "exitcode=" + std::to_string(asan_exitcode));

@@ -213,3 +213,34 @@ TEST_F(DiskRelabel, ImageNotWritableIsReported)
     EXPECT_EQ(r.out, "Couldn't write d64 image.\n");
     EXPECT_EQ(readfile(path("disk.d64")), image);
 }
+
+// Under a file size limit (ulimit -f) the write is refused with a message,
+// never a silent death by SIGXFSZ; a limit inside the 16 name bytes must not
+// leave half a new name. A limit just past them lets the rename through.
+TEST_F(DiskRelabel, FileSizeLimitIsReported)
+{
+    bytes image = makeimage("disk.d64", {{"game", program(100, 1), {}}});
+    long name = entryoffset(image, 0) + 5;
+    bytes done = renamed(image, entryoffset(image, 0), namebytes("level two" + std::string(7, '\xa0')));
+    struct {
+        const char *what;
+        long long limit;
+        bool fits;
+    } cases[] = {
+        {"no file at all", 0, false},
+        {"up to the name", name, false},
+        {"half the name", name + 8, false},
+        {"all but the last name byte", name + 15, false},
+        {"the whole name", name + 16, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writefile(path("disk.d64"), image);
+        runoptions o;
+        o.filesizelimit = c.limit;
+        runresult r = ::run({DISKRELABEL_PATH, path("disk.d64"), "game", "level_two"}, o);
+        EXPECT_EQ(r.status, c.fits ? 0 : 1);
+        EXPECT_EQ(r.out, c.fits ? "File name changed.\n" : "Couldn't write d64 image.\n");
+        EXPECT_EQ(readfile(path("disk.d64")), c.fits ? done : image);
+    }
+}
