@@ -48,6 +48,10 @@ window.levelstore = (function () {
     }
     const linked = node => node.parent === root && root.contents[node.name] === node;
 
+    // The bytes of a file or record as unsigned bytes: the editor's writes
+    // leave files holding signed views of its memory.
+    const bytesof = view => new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+
     function samebytes(a, b) {
         if (a.length !== b.length) return false;
         for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
@@ -193,8 +197,7 @@ window.levelstore = (function () {
                 if (node && (dirty.has(node) || !FS.isFile(node.mode))) continue;
                 if (!record || !FS.isFile(record.mode) || !ArrayBuffer.isView(record.contents)) continue;
                 const time = recordtime(record);
-                FS.writeFile(keyof(name), new Uint8Array(record.contents.buffer, record.contents.byteOffset,
-                                                         record.contents.byteLength));
+                FS.writeFile(keyof(name), bytesof(record.contents));
                 FS.utime(keyof(name), time, time);
                 known.set(name, time);
                 names.push(name);
@@ -231,7 +234,7 @@ window.levelstore = (function () {
                 continue;
             }
             files.push({node, name: node.name, changes: node.levelchanges, mode: node.mode,
-                        bytes: MEMFS.getFileDataAsTypedArray(node).slice()});
+                        bytes: bytesof(MEMFS.getFileDataAsTypedArray(node)).slice()});
         }
         const deletes = [...removed].filter(name => !root.contents[name]);
         for (const name of removed) if (root.contents[name]) removed.delete(name);
@@ -250,7 +253,7 @@ window.levelstore = (function () {
             for (const f of files) {
                 store.get(keyof(f.name)).onsuccess = e => {
                     const old = e.target.result;
-                    if (old && ArrayBuffer.isView(old.contents) && samebytes(old.contents, f.bytes)) {
+                    if (old && ArrayBuffer.isView(old.contents) && samebytes(bytesof(old.contents), f.bytes)) {
                         times.set(f.name, recordtime(old));
                         return;
                     }
