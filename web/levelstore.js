@@ -344,6 +344,16 @@ window.levelstore = (function () {
             return false;
         },
 
+        // [name, time last written] of every file in the folder.
+        files() {
+            const list = [];
+            for (const name in root.contents) {
+                const node = root.contents[name];
+                if (FS.isFile(node.mode)) list.push([name, node.timestamp]);
+            }
+            return list;
+        },
+
         // Writes a file into the folder that is not to be stored (the page
         // uses it when the browser gives it no storage).
         writeinmemory(name, bytes) {

@@ -81,10 +81,9 @@
     // Base names of the levels in storage; newest picks the latest saved one.
     function listlevels(newest) {
         const bases = new Map();
-        for (const name of fs().readdir(LEVELDIR)) {
+        for (const [name, time] of levelstore.files()) {
             const ext = name.slice(-4).toLowerCase();
             if (name.length <= 4 || !LEVELEXT.includes(ext)) continue;
-            const time = fs().stat(LEVELDIR + '/' + name).mtime.getTime();
             const base = name.slice(0, -4);
             bases.set(base, Math.max(bases.get(base) || 0, time));
         }

@@ -128,6 +128,30 @@ function stored(page) {
     }));
 }
 
+// Puts a file straight into storage, bypassing the page: with sametime the
+// record keeps the time of the one it replaces, so that no page can tell
+// that it changed.
+function putrecord(page, name, bytes, sametime) {
+    return page.evaluate((name, bytes, sametime) => new Promise((resolve, reject) => {
+        const request = indexedDB.open('/levels');
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+            const db = request.result, tx = db.transaction(['FILE_DATA'], 'readwrite');
+            const store = tx.objectStore('FILE_DATA'), key = '/levels/' + name;
+            store.get(key).onsuccess = e => {
+                const old = e.target.result;
+                store.put({timestamp: sametime && old ? old.timestamp : new Date(), mode: 0o100600,
+                           contents: new Uint8Array(bytes)}, key);
+            };
+            tx.oncomplete = () => {
+                db.close();
+                resolve();
+            };
+            tx.onerror = () => reject(tx.error);
+        };
+    }), name, bytes, sametime);
+}
+
 // A file of the page's folder, as the editor sees it; null when missing.
 const memfile = (page, name) => page.evaluate(n => {
     const p = '/levels/' + n;
@@ -201,26 +225,33 @@ try {
     assert.deepEqual(Object.keys(files).filter(n => HIDDEN.test(n)), [], 'temporary names in storage');
     console.log('ok: storage writes of one save (' + report.join(', ') + '), no temporary name');
 
-    // 2. Page A saves over the demo level both pages started with; page B,
-    // which still holds the level it started with, then saves another one.
+    // 2. Page B saves a new level while storage holds a demo.chr it has not
+    // heard of (as when the notice of another page's save is still on its
+    // way): it writes its own files only. Then page A saves over the demo
+    // level, and each page finds and loads what the other saved.
     const demobefore = files['demo.chr'];
-    assert.deepEqual(putnames(await save(pa, 'demo')), ['demo.chr'], 'saving over the demo level');
-    const bwrites = await writes(pb);
+    const unheard = demobefore.map(v => v ^ 0xff);
+    await pb.bringToFront();
+    await putrecord(pb, 'demo.chr', unheard, true);
     assert.deepEqual(putnames(await save(pb, 'beta')), levelfiles('beta'), 'the other page saving a new level');
-    assert.deepEqual(putnames(await writessince(pb, bwrites)).filter(n => !n.startsWith('beta.')), [],
-        'the other page wrote files it did not save');
     files = await stored(pb);
+    assert.deepEqual(files['demo.chr'], unheard, 'a save brought back a file the page did not save');
+    assert.deepEqual(putnames(await save(pa, 'demo')), ['demo.chr'], 'saving over the demo level');
+    files = await stored(pa);
     for (const n of [...levelfiles('count'), ...levelfiles('demo'), ...levelfiles('beta')])
         assert.ok(files[n], n + ' is no longer stored');
-    assert.deepEqual(files['demo.chr'], rolled, 'the demo level saved over is back as it was');
-    assert.notDeepEqual(files['demo.chr'], demobefore);
+    assert.deepEqual(files['demo.chr'], rolled, 'the demo level saved over');
     // Each page finds what the other saved, and loads it.
-    await pb.waitForFunction(c => {
+    const seen = (page, what, test, ...args) => page.waitForFunction(test, {polling: 50, timeout: 30000}, ...args)
+        .catch(() => assert.fail(what));
+    await seen(pb, 'page B never saw the demo.chr page A saved', c => {
         const p = '/levels/demo.chr';
         return Module.FS.analyzePath(p).exists && Module.FS.readFile(p).join() === c;
-    }, {polling: 50, timeout: 30000}, rolled.join());
-    await pb.waitForFunction(() => [...document.querySelectorAll('#levels option')].some(o => o.value === 'count'), {polling: 50});
-    await pa.waitForFunction(() => [...document.querySelectorAll('#levels option')].some(o => o.value === 'beta'), {polling: 50});
+    }, rolled.join());
+    await seen(pb, 'page B never listed the level page A saved',
+        () => [...document.querySelectorAll('#levels option')].some(o => o.value === 'count'));
+    await seen(pa, 'page A never listed the level page B saved',
+        () => [...document.querySelectorAll('#levels option')].some(o => o.value === 'beta'));
     await load(pb, 'count');
     await save(pb, 'seen');
     assert.deepEqual(await memfile(pb, 'seen.chr'), rolled, 'a level the other page saved, loaded and saved again');
@@ -228,15 +259,7 @@ try {
 
     // 3. A temporary file left in storage by an earlier page goes.
     const leftover = '.demo.map.Qz3k9W';
-    await pa.evaluate(n => new Promise((resolve, reject) => {
-        const request = indexedDB.open('/levels');
-        request.onsuccess = () => {
-            const db = request.result, tx = db.transaction(['FILE_DATA'], 'readwrite');
-            tx.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 0o100600, contents: new Uint8Array(5)}, '/levels/' + n);
-            tx.oncomplete = () => { db.close(); resolve(); };
-            tx.onerror = () => reject(tx.error);
-        };
-    }), leftover);
+    await putrecord(pa, leftover, [1, 2, 3, 4, 5], false);
     assert.ok((await stored(pa))[leftover], 'the leftover was not put into storage');
     const pc = await openpage(b, url, problems);
     assert.equal((await stored(pc))[leftover], undefined, 'a leftover temporary file stays in storage');
