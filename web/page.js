@@ -75,7 +75,8 @@
     // Another tab of the page stored or deleted these files.
     function otherssaved(names) {
         listlevels();
-        say('Another tab of this page saved ' + names.join(', ') + '.');
+        const shown = names.length > 8 ? names.slice(0, 8).concat('and ' + (names.length - 8) + ' more') : names;
+        say('Another tab of this page saved ' + shown.join(', ') + '.');
     }
 
     // Base names of the levels in storage; newest picks the latest saved one.
