@@ -9,7 +9,7 @@
 //   - its SDL layer makes an 8-bit screen only when asked in its own way;
 //   - the page only draws the canvas and delivers events while the program
 //     waits, so every frame must hand control back at least once;
-//   - files live in memory until they are copied to the browser's storage.
+//   - files live in memory until the page stores them in the browser.
 // (Its SDL layer also cannot peek at the event queue; rux_win asks it
 // differently there. Alt+Return does not toggle full screen: the page has a
 // button for that.)
@@ -116,9 +116,10 @@ void web_endframe(int frames)
 // [SECTION] Storage
 //-----------------------------------------------------------------------------
 
-// Copies the in-memory file system to the browser's storage and returns when
-// that is done, so that a saved file survives the page being closed at once.
-// The page provides Module.ruxsync(done); without it nothing is kept.
+// Asks the page to store the files just written (they live in memory until
+// then) and returns when that is done, so that a saved file survives the
+// page being closed at once. The page provides Module.ruxsync(done); without
+// it nothing is kept.
 void web_syncfiles()
 {
     int pending = EM_ASM_INT({

@@ -1,10 +1,12 @@
 // The levelsmith page: starts the editor on the canvas, keeps its files in
-// the browser's storage (IndexedDB) and moves files in and out.
+// the browser's storage (levelstore.js) and moves files in and out.
 //
-// The editor works in /levels, which is stored in IndexedDB. On the first
-// visit the demo level and names.txt are copied there; after that the
-// stored files win. The editor asks for a copy to storage after every save
-// (Module.ruxsync); uploads are copied at once.
+// The editor works in /levels, whose files are stored one by one in
+// IndexedDB. On the first visit the demo level and names.txt are copied
+// there; after that the stored files win. The editor asks for its saved
+// files to be stored after every save (Module.ruxsync); uploads are stored
+// at once. Leaving the page while the editor holds unsaved changes, or
+// before saved files are stored, asks the browser's question first.
 'use strict';
 
 (function () {
@@ -32,60 +34,57 @@
     const fs = () => Module.FS;
     const exists = path => fs().analyzePath(path).exists;
 
-    // Copies to storage run one after the other, never overlapping.
-    let storing = Promise.resolve();
-    function store() {
-        storing = storing.then(() => new Promise(done => fs().syncfs(false, err => done(err || null))));
-        return storing;
-    }
-
     let storagewarning = '';
 
     function startstorage() {
-        const FS = fs();
-        FS.mkdir(LEVELDIR);
-        FS.mount(FS.filesystems.IDBFS, {}, LEVELDIR);
         Module.addRunDependency('levels');
-        FS.syncfs(true, async err => {
-            if (err) {
-                storagewarning = 'This browser does not let the page keep files: saves last until the page is closed.';
+        levelstore.onchange = otherssaved;
+        levelstore.start(fs(), LEVELDIR).then(async problem => {
+            if (problem) {
+                storagewarning = 'This browser does not let the page keep files (' + problem +
+                    '): saves last until the page is closed.';
                 say(storagewarning);
             }
             try {
-                let added = 0;
                 for (const [name, bytes] of await samples) {
                     if (exists(LEVELDIR + '/' + name)) continue;
-                    FS.writeFile(LEVELDIR + '/' + name, bytes);
-                    added++;
+                    if (problem) levelstore.writeinmemory(name, bytes);
+                    else fs().writeFile(LEVELDIR + '/' + name, bytes);
                 }
-                if (added && !err) await store();
+                if (!problem) await levelstore.flush();
             } catch (e) {
                 storagewarning = 'The demo level could not be fetched (' + e.message + ').';
                 say(storagewarning);
             }
-            FS.chdir(LEVELDIR);
+            fs().chdir(LEVELDIR);
             listlevels();
             Module.removeRunDependency('levels');
         });
     }
 
-    // The editor has saved: keep the files, show the level in the list.
+    // The editor has saved: store the files, show the level in the list.
     function saved(done) {
-        store().then(err => {
-            say(err ? 'Storing the saved files in the browser failed: ' + err
-                    : 'Saved; the files stay in this browser.');
+        levelstore.flush().then(result => {
+            say(result.error ? 'Storing the saved files in the browser failed: ' + result.error
+                             : 'Saved; the files stay in this browser.');
             listlevels(true);
             done();
         });
     }
 
+    // Another tab of the page stored or deleted these files.
+    function otherssaved(names) {
+        listlevels();
+        const shown = names.length > 8 ? names.slice(0, 8).concat('and ' + (names.length - 8) + ' more') : names;
+        say('Another tab of this page saved ' + shown.join(', ') + '.');
+    }
+
     // Base names of the levels in storage; newest picks the latest saved one.
     function listlevels(newest) {
         const bases = new Map();
-        for (const name of fs().readdir(LEVELDIR)) {
+        for (const [name, time] of levelstore.files()) {
             const ext = name.slice(-4).toLowerCase();
             if (name.length <= 4 || !LEVELEXT.includes(ext)) continue;
-            const time = fs().stat(LEVELDIR + '/' + name).mtime.getTime();
             const base = name.slice(0, -4);
             bases.set(base, Math.max(bases.get(base) || 0, time));
         }
@@ -115,7 +114,7 @@
             fs().writeFile(LEVELDIR + '/' + file.name, new Uint8Array(await file.arrayBuffer()));
             taken.push(file.name);
         }
-        const err = taken.length ? await store() : null;
+        const err = taken.length ? (await levelstore.flush()).error : null;
         listlevels();
         let text = taken.length ? 'Stored ' + taken.join(', ') + '.' : '';
         if (err) text += ' Storing them in the browser failed: ' + err + '.';
@@ -242,6 +241,34 @@
     window.addEventListener('error', e => say('The editor stopped: ' + e.message));
 
     // -------------------------------------------------------------------------
+    // Leaving the page
+    // -------------------------------------------------------------------------
+    // Closing, reloading or leaving the page asks the browser's own question
+    // while work would be lost: the editor's level has unsaved changes, or
+    // saved files are not in storage yet. Otherwise it asks nothing.
+    let editorrunning = false;
+
+    // The editor's own unsaved mark. Called directly rather than through
+    // ccall: while the editor waits for its next frame, ccall would take the
+    // call for an asynchronous one and answer with a promise.
+    function editorunsaved() {
+        if (!editorrunning || typeof Module._editorunsaved !== 'function') return false;
+        try {
+            return Module._editorunsaved() !== 0;
+        } catch (e) {
+            return false;   // the editor has stopped
+        }
+    }
+
+    window.addEventListener('beforeunload', e => {
+        if (!editorunsaved() && !levelstore.unstored()) return;
+        e.preventDefault();
+        e.returnValue = '';
+    });
+    // Whatever is still unstored gets its chance while the page goes.
+    window.addEventListener('pagehide', () => { levelstore.flush(); });
+
+    // -------------------------------------------------------------------------
     // The program
     // -------------------------------------------------------------------------
     window.Module = Object.assign(window.Module || {}, {
@@ -250,10 +277,12 @@
         preRun: [startstorage],
         ruxsync: saved,
         onRuntimeInitialized() {
+            editorrunning = true;
             say(storagewarning || 'Ready. F9 and the name demo load the demo level.');
             canvas.focus();
         },
         onExit() {
+            editorrunning = false;
             say('The editor has ended. Your saved files stay in this browser.');
             $('restart').hidden = false;
         },

@@ -19,7 +19,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {address, browser, serve, settle, watchinput} from './harness.mjs';
+import {address, browser, clearfield, click, key, moveto, serve, settle, typed, watchinput} from './harness.mjs';
 
 const [pagedir, palettefile, goldenfile, e2edir] = process.argv.slice(2);
 if (!e2edir) {
@@ -31,41 +31,8 @@ const expected = ext => fs.readFileSync(path.join(e2edir, 'expected', 'e2e.' + e
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'levelsmith-web-'));
 
 // ---------------------------------------------------------------------------
-// Input
+// Steps
 // ---------------------------------------------------------------------------
-// X key names of edit.txt as the browser names them.
-const KEYNAMES = {Return: 'Enter', BackSpace: 'Backspace'};
-
-// Every press and release reaches the editor in a frame of its own: a key
-// pressed and released within one frame would never be seen as a key code.
-async function key(page, name) {
-    const k = KEYNAMES[name] || name;
-    await page.keyboard.down(k);
-    await settle(page);
-    await page.keyboard.up(k);
-    await settle(page);
-}
-
-async function typed(page, text) {
-    for (const c of text) await key(page, c);
-}
-
-// Virtual-screen pixel (x, y) in page coordinates; the canvas shows it doubled.
-async function moveto(page, x, y) {
-    const box = await (await page.$('#screen')).boundingBox();
-    await page.mouse.move(box.x + x * 2 + 1, box.y + y * 2 + 1);
-    await settle(page);
-}
-
-async function click(page, x, y, b) {
-    await moveto(page, x, y);
-    const button = b === 3 ? 'right' : b === 2 ? 'middle' : 'left';
-    await page.mouse.down({button});
-    await settle(page);
-    await page.mouse.up({button});
-    await settle(page);
-}
-
 // Waits until the editor has saved the file with this size and the page has
 // stored it in the browser.
 async function waitfile(page, name, size) {
@@ -87,11 +54,6 @@ async function play(page, steps) {
         else if (cmd === 'waitfile') await waitfile(page, args[0], +args[1]);
         else throw new Error('unknown step in edit.txt: ' + cmd);
     }
-}
-
-// A prompt field offers the last level name: clear it before typing.
-async function clearfield(page) {
-    for (let i = 0; i < 12; i++) await key(page, 'BackSpace');
 }
 
 // The steps of tests/e2e/buildlevel.sh, which the native editor plays.

@@ -1,6 +1,6 @@
-// Shared parts of the web page's browser test and measuring script: a static
-// server for the built page, headless Chromium, and the editor's count of
-// finished waits as the clock that input steps wait on.
+// Shared parts of the web page's browser tests and measuring script: a
+// static server for the built page, headless Chromium, the editor's count of
+// finished waits as the clock that input steps wait on, and the input steps.
 import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -64,4 +64,45 @@ export function watchinput() {
 export async function settle(page) {
     await page.waitForFunction(() => (Module.ruxframes || 0) > (window.lastinput ?? -1),
         {polling: 'raf', timeout: 30000});
+}
+
+// ---------------------------------------------------------------------------
+// Input
+// ---------------------------------------------------------------------------
+// X key names of edit.txt as the browser names them.
+const KEYNAMES = {Return: 'Enter', BackSpace: 'Backspace'};
+
+// Every press and release reaches the editor in a frame of its own: a key
+// pressed and released within one frame would never be seen as a key code.
+export async function key(page, name) {
+    const k = KEYNAMES[name] || name;
+    await page.keyboard.down(k);
+    await settle(page);
+    await page.keyboard.up(k);
+    await settle(page);
+}
+
+export async function typed(page, text) {
+    for (const c of text) await key(page, c);
+}
+
+// Virtual-screen pixel (x, y) in page coordinates; the canvas shows it doubled.
+export async function moveto(page, x, y) {
+    const box = await (await page.$('#screen')).boundingBox();
+    await page.mouse.move(box.x + x * 2 + 1, box.y + y * 2 + 1);
+    await settle(page);
+}
+
+export async function click(page, x, y, b) {
+    await moveto(page, x, y);
+    const button = b === 3 ? 'right' : b === 2 ? 'middle' : 'left';
+    await page.mouse.down({button});
+    await settle(page);
+    await page.mouse.up({button});
+    await settle(page);
+}
+
+// A prompt field offers the last level name: clear it before typing.
+export async function clearfield(page) {
+    for (let i = 0; i < 12; i++) await key(page, 'BackSpace');
 }

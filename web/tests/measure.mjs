@@ -1,10 +1,11 @@
 // Measures the levelsmith web page in headless Chromium (a measurement, not
 // a test): bytes downloaded, time from navigation to the editor's first
 // frame, frames a second and how busy the page's main thread is while the
-// editor sits idle, and again while the pointer moves all the time.
+// editor sits idle, and again while the pointer moves all the time; then
+// the time of one whole-level save (F10) with 2 and with 202 levels stored.
 //
 // usage: node measure.mjs <page dir> [seconds of each phase, default 10]
-import {address, browser, serve} from './harness.mjs';
+import {address, browser, clearfield, key, serve, typed, watchinput} from './harness.mjs';
 
 const [pagedir, secondsarg] = process.argv.slice(2);
 if (!pagedir) {
@@ -34,6 +35,53 @@ function watchframes() {
     };
 }
 
+// Stores copies of the demo level under other names straight into the
+// page's storage, as if saved earlier.
+function storecopies(page, count) {
+    return page.evaluate(count => new Promise((resolve, reject) => {
+        const request = indexedDB.open('/levels');
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+            const db = request.result, tx = db.transaction(['FILE_DATA'], 'readwrite');
+            const store = tx.objectStore('FILE_DATA');
+            const demo = Module.FS.readdir('/levels').filter(n => n.startsWith('demo.'));
+            for (let i = 0; i < count; i++)
+                for (const n of demo)
+                    store.put({timestamp: new Date(), mode: 0o100644, contents: Module.FS.readFile('/levels/' + n)},
+                              '/levels/copy' + i + n.slice(4));
+            tx.oncomplete = () => { db.close(); resolve(); };
+            tx.onerror = () => reject(tx.error);
+        };
+    }), count);
+}
+
+// One F10 of the demo level under a new name: milliseconds from the Return
+// key to the saved files being stored (including the wait of up to one
+// frame before the editor reads the key).
+async function timesave(page, name) {
+    await key(page, 'F9');
+    await clearfield(page);
+    await typed(page, 'demo');
+    await key(page, 'Return');
+    await key(page, 'F10');
+    await clearfield(page);
+    await typed(page, name);
+    await page.evaluate(() => {
+        window.saved = 0;
+        const store = Module.ruxsync;
+        Module.ruxsync = done => store(() => {
+            window.saved = performance.now();
+            Module.ruxsync = store;
+            done();
+        });
+        document.getElementById('screen').addEventListener('keydown', () => { window.asked = performance.now(); },
+                                                           {once: true, capture: true});
+    });
+    await key(page, 'Return');
+    await page.waitForFunction(() => window.saved > 0, {timeout: 60000});
+    return page.evaluate(() => window.saved - window.asked);
+}
+
 // Frames drawn, frame periods passed, the editor's awake time, the clock.
 const sample = page => page.evaluate(() => ({frames: Module.ruxframes, periods: Module.ruxperiods,
                                             awake: window.watch.awake, t: performance.now()}));
@@ -52,6 +100,7 @@ try {
         } catch { /* a response without a body */ }
     });
     await page.evaluateOnNewDocument(watchframes);
+    await page.evaluateOnNewDocument(watchinput);
     await page.goto(address(server), {waitUntil: 'load'});
     await page.waitForFunction(() => window.watch.first > 0, {timeout: 30000});
     const first = await page.evaluate(() => window.watch.first);
@@ -89,6 +138,19 @@ try {
     await page.evaluate(() => clearInterval(window.mover));
     const mwall = (mend.t - mstart.t) / 1000;
 
+    // Saving with few and with many levels stored.
+    const savetimes = [];
+    for (const [copies, name] of [[0, 'timed'], [200, 'timedmany']]) {
+        if (copies) {
+            await storecopies(page, copies);
+            await page.reload({waitUntil: 'load'});
+            await page.waitForFunction(() => window.watch.first > 0, {timeout: 30000});
+        }
+        await page.click('#screen');
+        const ms = await timesave(page, name);
+        savetimes.push('    ' + (copies + 2) + ' levels stored: ' + ms.toFixed(1) + ' ms');
+    }
+
     const wall = (end.t - start.t) / 1000;
     const busy = (after.TaskDuration - before.TaskDuration) / wall;
     const script = (after.ScriptDuration - before.ScriptDuration) / wall;
@@ -106,6 +168,8 @@ try {
     console.log('pointer moving, ' + mwall.toFixed(1) + ' s: frame clock ' + rate(mstart.periods, mend.periods, mwall) +
                 ' frames a second, ' + rate(mstart.frames, mend.frames, mwall) + ' frames drawn a second; main thread busy ' +
                 pct(mbusy) + ' (all tasks), ' + pct(meditor) + ' (the editor awake)');
+    console.log('one save (F10, Return to stored):');
+    for (const line of savetimes) console.log(line);
 } finally {
     await b.close();
     server.close();
