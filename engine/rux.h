@@ -116,7 +116,7 @@ enum { WIN_IDLEUNTILINPUT = 0x7fffffff };
 void win_setidleframes(int frames);
 
 void win_setmousemode(int mode);
-void win_messagebox(const char *text);
+void win_messagebox(const char *text);   // writes text as a line to standard error
 
 // Test seam: replaces SDL_GetTicks/SDL_Delay for frame pacing and restarts
 // the pacing from tick 0. Pass nullptr to return to the real clock.

@@ -23,6 +23,7 @@
 #include <poll.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,8 +119,13 @@ int win_openwindow(const char *title, const char *icontitle)
     return 1;
 }
 
-void win_messagebox(const char *)
+// A fatal message. There is no dialog of its own; it goes to standard error,
+// so that a program that ends after it (a start without a display) says why
+// in the terminal, the log of whoever started it, or the browser's console.
+void win_messagebox(const char *text)
 {
+    if (!text) return;
+    fprintf(stderr, "%s\n", text);
 }
 
 //-----------------------------------------------------------------------------

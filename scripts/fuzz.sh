@@ -12,6 +12,7 @@
 #                corpus of every harness between runs (corpus/<harness>)
 #   FUZZ_JOBS    harnesses run at the same time (default 1)
 #   FUZZ_BUILDJOBS  parallel compile jobs (default: all processors)
+#   RUX_WERROR   ON: compiler warnings are errors (as in CI; default OFF)
 set -u
 
 # The whole script is one function, read in full before it runs, so that
@@ -31,7 +32,8 @@ jobs=${FUZZ_JOBS:-1}
 
 # --- Build -------------------------------------------------------------------
 mkdir -p "$build"
-CC=clang-$LLVM_VERSION CXX=clang++-$LLVM_VERSION cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 ||
+CC=clang-$LLVM_VERSION CXX=clang++-$LLVM_VERSION cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DRUX_WERROR="${RUX_WERROR:-OFF}" > "$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; echo "fuzz: configuring failed" >&2; exit 2; }
 # squeezer makes the packed seeds of the unpacker harness.
 targets="fuzzers squeezer"

@@ -5,7 +5,8 @@
 #   scripts/web.sh --build-only  install what is missing and build
 #
 # The page lands in build-web/web/ (static files: any web server can serve
-# them). PORT picks the port (default 8064), WEB_BUILD another build folder.
+# them). PORT picks the port (default 8064), WEB_BUILD another build folder;
+# RUX_WERROR=ON makes compiler warnings errors (as in CI).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${WEB_BUILD:-$top/build-web}"
@@ -22,10 +23,13 @@ export NODE_PATH
 mkdir -p "$build/host"
 gen="$build/host/editordatagen"
 if [ ! -x "$gen" ] || [ "$top/editor/data/editordatagen.cpp" -nt "$gen" ]; then
-    c++ -std=c++20 -O1 -Wall -Wextra -o "$gen" "$top/editor/data/editordatagen.cpp"
+    werror=""
+    [ "${RUX_WERROR:-OFF}" = ON ] && werror=-Werror
+    c++ -std=c++20 -O1 -Wall -Wextra $werror -o "$gen" "$top/editor/data/editordatagen.cpp"
 fi
 
-emcmake cmake -S "$top/web" -B "$build" -DCMAKE_BUILD_TYPE=Release -DEDITORDATAGEN="$gen" >"$build/configure.log" 2>&1 ||
+emcmake cmake -S "$top/web" -B "$build" -DCMAKE_BUILD_TYPE=Release -DEDITORDATAGEN="$gen" \
+    -DRUX_WERROR="${RUX_WERROR:-OFF}" >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 

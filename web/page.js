@@ -11,7 +11,7 @@
 
 (function () {
     const LEVELDIR = '/levels';
-    const LEVELEXT = ['.lvz', '.lva', '.lvd', '.chr', '.chi', '.blk', '.chc', '.map'];
+    const LEVELEXT = LEVELFILE_EXTENSIONS;     // levelfiles.js, from the level file table
     const SAMPLEFILES = ['names.txt'].concat(LEVELEXT.map(e => 'demo' + e));
     const MAXUPLOAD = 1 << 20;      // far more than any level file
     const MAXNAME = 79;             // what the editor's name field holds

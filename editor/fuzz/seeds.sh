@@ -6,6 +6,10 @@
 #   seeds.sh <corpus root> <fuzz build dir> <common seed dir>
 set -e
 root=$1
+# The level file extensions in the level file table's order (the build
+# writes them from the table).
+extensions=$(cat "$2/lib/levelfile/levelfiles.txt")
+[ -n "$extensions" ] || { echo "seeds.sh: no level file extensions in $2/lib/levelfile/levelfiles.txt" >&2; exit 1; }
 top=$(cd "$(dirname "$0")/../.." && pwd)
 sample=$top/sample
 mkdir -p "$root/names_fuzz" "$root/level_fuzz" "$root/levelfile_fuzz" "$root/leveldraw_fuzz"
@@ -22,14 +26,14 @@ mkdir -p "$root/names_fuzz" "$root/level_fuzz" "$root/levelfile_fuzz" "$root/lev
 container()
 {
     perl -e '
-        my ($control, $base) = @ARGV;
+        my ($control, $base, @extensions) = @ARGV;
         my $out = pack("C6", split(/,/, $control));
-        for my $ext (qw(lvz lva lvd chr chi blk chc map)) {
+        for my $ext (@extensions) {
             my $f = "$base.$ext";
             if (open(my $h, "<:raw", $f)) { local $/; my $d = <$h>; $out .= pack("v", length $d) . $d; }
             else { $out .= pack("v", 65535); }
         }
-        binmode STDOUT; print $out;' "$@"
+        binmode STDOUT; print $out;' "$@" $extensions
 }
 if [ -f "$sample/demo.map" ]; then
     container 0,1,0,0,10,6 "$sample/demo" > "$root/level_fuzz/demo"

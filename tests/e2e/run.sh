@@ -11,10 +11,13 @@
 # what was on screen, name it on standard output and exit with code 0.
 #
 # usage: run.sh <levelsmith binary> <directory of the expected files> <closerequest binary>
+#               <list of the level file extensions (the build's levelfiles.txt)>
 set -eu
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 expected=$(cd "$2" && pwd)
 closerequest=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+extensions=$(cat "$4")
+[ -n "$extensions" ] || { echo "e2e: no level file extensions in $4"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/editorsession.sh"
@@ -60,7 +63,7 @@ alive() {
 [ -f e2e.map ] && [ "$(wc -c <e2e.map)" -eq 2025 ] || { echo "e2e: e2e.map was not written"; exit 1; }
 
 failed=0
-for ext in lvz lva lvd chr chi blk chc map; do
+for ext in $extensions; do
     if ! cmp "e2e.$ext" "$expected/e2e.$ext"; then
         echo "e2e: e2e.$ext differs from the expected file"
         failed=1
@@ -103,7 +106,8 @@ kill -TERM "$editorpid"
 xeditor_endsok "after SIGTERM"
 [ "$(cat "$work/editor.out")" = "autosave-1" ] || {
     echo "e2e: the autosave was not named on standard output:"; cat "$work/editor.out"; exit 1; }
-for ext in lvz lva lvd chr chi blk chc; do
+for ext in $extensions; do
+    [ "$ext" = map ] && continue   # compared below: it differs by one cell
     cmp "autosave-1.$ext" "redone.$ext" || { echo "e2e: autosave-1.$ext differs"; exit 1; }
 done
 [ "$(differences redone.map autosave-1.map)" = "315 0 1 " ] || {

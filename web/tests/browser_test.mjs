@@ -19,6 +19,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import vm from 'node:vm';
 import {address, browser, clearfield, click, key, moveto, serve, settle, typed, watchinput} from './harness.mjs';
 
 const [pagedir, palettefile, goldenfile, e2edir] = process.argv.slice(2);
@@ -26,7 +27,11 @@ if (!e2edir) {
     console.error('usage: node browser_test.mjs <page dir> <palette file> <golden picture> <e2e dir>');
     process.exit(2);
 }
-const EXTENSIONS = ['lvz', 'lva', 'lvd', 'chr', 'chi', 'blk', 'chc', 'map'];
+// The level file extensions without the dot, from the list the page itself
+// loads (the build writes it from the level file table).
+const EXTENSIONS = Array.from(vm.runInNewContext(fs.readFileSync(path.join(pagedir, 'levelfiles.js'), 'utf8') +
+    ';LEVELFILE_EXTENSIONS'), e => e.slice(1));
+assert.ok(EXTENSIONS.length > 0, 'levelfiles.js names the level files');
 const expected = ext => fs.readFileSync(path.join(e2edir, 'expected', 'e2e.' + ext));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'levelsmith-web-'));
 
