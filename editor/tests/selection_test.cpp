@@ -1,7 +1,7 @@
 // Map selections, the clipboard and its stamp, fill and flood fill in mode 2,
 // driven through real SDL input: drags in each direction and across a
 // scroll, copy, cut and paste at the map's edges, Delete and f, flood fill
-// on a 255 x 255 and a 1 x 1 map.
+// on a 255 x 255 and a 1 x 1 map, and the map shrinking under a selection.
 #include "modetest.h"
 
 namespace {
@@ -248,6 +248,13 @@ TEST_F(Selection, FloodFillOfTheLargestAndTheSmallestMap)
 // and copied as if only that part had been selected, and the cells beyond
 // the new edge, which stay in the buffer, are never touched.
 // ---------------------------------------------------------------------------
+// Mode 2 run as the editor runs it (the end of a script quits the mode).
+void runmap(const std::vector<frame> &s, std::function<void(int)> hook = nullptr)
+{
+    editmode = 2;
+    runmode(mapmode, s, std::move(hook));
+}
+
 struct shrinker {
     const char *what;
     std::function<std::vector<frame>(const tempfolder &)> prepare;  // from a 12 x 8 map; the shrinking frames
@@ -259,7 +266,7 @@ const shrinker shrinkers[] = {
      [](const tempfolder &dir) {
          mapsizex = 10;
          mapsizey = 7;
-         runmode(mapmode, std::vector<frame>{press(KEY_F2)} + typed(dir.file("small.map")));
+         runmap(std::vector<frame>{press(KEY_F2)} + typed(dir.file("small.map")));
          mapsizex = 12;
          mapsizey = 8;
          return std::vector<frame>{press(KEY_F1)} + typed(dir.file("small.map"));
@@ -268,7 +275,7 @@ const shrinker shrinkers[] = {
      [](const tempfolder &) {
          mapsizex = 10;
          mapsizey = 7;
-         runmode(mapmode, {press('k'), press('k'), press('m')});
+         runmap({press('k'), press('k'), press('m')});
          return std::vector<frame>{ctrl('z'), ctrl('z'), ctrl('z')};
      }},
 };
@@ -290,7 +297,6 @@ std::vector<unsigned char> shrinkunder(const shrinker &s, const tempfolder &dir,
                                        cells sel)
 {
     resetall();
-    editmode = 2;
     numbered();
     mapsizex = 12;
     mapsizey = 8;
@@ -299,22 +305,22 @@ std::vector<unsigned char> shrinkunder(const shrinker &s, const tempfolder &dir,
     EXPECT_EQ(mapsizey, 8);
     scrollx = 2;
     scrolly = 3;
-    if (!first.empty()) runmode(mapmode, first);
+    if (!first.empty()) runmap(first);
     if (sel.c1 >= 0)
-        runmode(mapmode, dragcells(sel));
+        runmap(dragcells(sel));
     else
         dropselection();
     EXPECT_EQ(selvalid, sel.c1 >= 0);
-    // The pointer rests over the outside of the map for the last frames.
+    // The pointer rests in the view's bottom right corner for the last frames.
     shrinking = shrinking + std::vector<frame>{mouse(316, 156), idle(), idle(), idle()};
     std::vector<unsigned char> shot;
     int last = static_cast<int>(shrinking.size());
-    runmode(mapmode, shrinking, [&](int f) {
+    runmap(shrinking, [&](int f) {
         if (f == last) shot.assign(gfx_vbuffer, gfx_vbuffer + 320 * 200);
     });
+    EXPECT_EQ(shot.size(), 320u * 200) << "the mode drew the frames after the shrinking";
     EXPECT_EQ(mapsizex, 10);
     EXPECT_EQ(mapsizey, 7);
-    editmode = 2;
     return shot;
 }
 
@@ -361,25 +367,30 @@ TEST_F(Selection, ShrinkingTheMapCutsTheSelectionToIt)
                 if (a.fill >= 0)
                     for (int r = inside.r1; r <= inside.r2; r++)
                         for (int c = inside.c1; c <= inside.c2; c++) want[r * 255 + c] = static_cast<unsigned char>(a.fill);
-                runmode(mapmode, a.keys);
+                runmap(a.keys);
                 ASSERT_EQ(mapbytes(), want) << "only the cells of the cut selection changed";
                 if (!a.copies) continue;
                 // The clipboard is the 2 x 2 cut part, as it was before the keys.
                 for (int r = 0; r < 2; r++)
                     for (int c = 0; c < 2; c++) want[(2 + r) * 255 + c] = before[(5 + r) * 255 + 8 + c];
-                runmode(mapmode, pasteat02());
+                runmap(pasteat02());
                 EXPECT_EQ(mapbytes(), want) << "the paste placed the 2 x 2 cut part and nothing else";
             }
         }
 }
 
+// A selection wholly beyond the new edges is none: nothing is drawn, f,
+// Delete, cut and copy do nothing, and the clipboard keeps what it held.
 TEST_F(Selection, ASelectionWhollyOutsideTheShrunkMapIsNone)
 {
-    const selaction actions[] = {
-        {"f", {press('f')}, -1, false},
-        {"Delete", {press(KEY_DELETE)}, -1, false},
-        {"Ctrl+X", {ctrl('x'), held(0)}, -1, false},
-        {"Ctrl+C", {ctrl('c'), held(0)}, -1, false},
+    const struct {
+        const char *what;
+        std::vector<frame> keys;
+    } actions[] = {
+        {"f", {press('f')}},
+        {"Delete", {press(KEY_DELETE)}},
+        {"Ctrl+X", {ctrl('x'), held(0)}},
+        {"Ctrl+C", {ctrl('c'), held(0)}},
     };
     const cells outside[] = {{10, 5, 11, 6}, {10, 4, 10, 4}, {8, 7, 9, 7}, {10, 7, 11, 7}};
     // Cell (3, 3) copied first: the clipboard that must survive.
@@ -396,10 +407,10 @@ TEST_F(Selection, ASelectionWhollyOutsideTheShrunkMapIsNone)
                 shrinkunder(s, dir, copy33, sel);
                 blocknum = 200;
                 std::vector<unsigned char> before = mapbytes(), want = before;
-                runmode(mapmode, a.keys);
+                runmap(a.keys);
                 ASSERT_EQ(mapbytes(), want) << "nothing changed";
                 want[2 * 255] = before[3 * 255 + 3];
-                runmode(mapmode, pasteat02());
+                runmap(pasteat02());
                 EXPECT_EQ(mapbytes(), want) << "the paste placed the old 1 x 1 clipboard";
             }
         }
