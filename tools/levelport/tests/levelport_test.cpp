@@ -244,7 +244,8 @@ TEST(Png, ColoursAtAndJustPastTheTolerance)
             SCOPED_TRACE(testing::Message() << "colour " << c.colour << " + (" << c.dr << ", " << c.dg << ", " << c.db
                                             << (indexed ? ") in a palette" : ") as RGB"));
             bytes png = pngwithpixel(rgb, indexed);
-            ASSERT_FALSE(png.empty());
+            ASSERT_GT(png.size(), 26u);
+            ASSERT_EQ(png[25], indexed ? 3 : 2) << "colour type: palette or RGB";
             if (c.accepted) {
                 picture p;
                 EXPECT_EQ(failureof([&] { p = decodepng(png.data(), png.size()); }), "");
