@@ -1,7 +1,7 @@
 // Map selections, the clipboard and its stamp, fill and flood fill in mode 2,
 // driven through real SDL input: drags in each direction and across a
 // scroll, copy, cut and paste at the map's edges, Delete and f, flood fill
-// on a 255 x 255 and a 1 x 1 map.
+// on a 255 x 255 and a 1 x 1 map, and the map shrinking under a selection.
 #include "modetest.h"
 
 namespace {
@@ -239,6 +239,182 @@ TEST_F(Selection, FloodFillOfTheLargestAndTheSmallestMap)
     runmode(mapmode, {withkey(mouse(40, 5), 'l'), withkey(mouse(5, 5), 'l')});
     EXPECT_EQ(cellsof(3).count, 1);
     EXPECT_EQ(cell(0, 0), 3);
+}
+
+// ---------------------------------------------------------------------------
+// The map shrinking under a selection, from 12 x 8 to 10 x 7 blocks: by the
+// size keys, by loading a smaller map, by undoing a growth. What is left of
+// the selection is its part inside the new map: it is drawn, filled, cut
+// and copied as if only that part had been selected, and the cells beyond
+// the new edge, which stay in the buffer, are never touched.
+// ---------------------------------------------------------------------------
+// Mode 2 run as the editor runs it (the end of a script quits the mode).
+void runmap(const std::vector<frame> &s, std::function<void(int)> hook = nullptr)
+{
+    editmode = 2;
+    runmode(mapmode, s, std::move(hook));
+}
+
+struct shrinker {
+    const char *what;
+    std::function<std::vector<frame>(const tempfolder &)> prepare;  // from a 12 x 8 map; the shrinking frames
+};
+
+const shrinker shrinkers[] = {
+    {"size keys", [](const tempfolder &) { return std::vector<frame>{press('j'), press('j'), press('i')}; }},
+    {"map load",
+     [](const tempfolder &dir) {
+         mapsizex = 10;
+         mapsizey = 7;
+         runmap(std::vector<frame>{press(KEY_F2)} + typed(dir.file("small.map")));
+         mapsizex = 12;
+         mapsizey = 8;
+         return std::vector<frame>{press(KEY_F1)} + typed(dir.file("small.map"));
+     }},
+    {"undo of a growth",
+     [](const tempfolder &) {
+         mapsizex = 10;
+         mapsizey = 7;
+         runmap({press('k'), press('k'), press('m')});
+         return std::vector<frame>{ctrl('z'), ctrl('z'), ctrl('z')};
+     }},
+};
+
+struct cells {
+    int c1, r1, c2, r2;
+};
+
+// A drag over cells of the 12 x 8 map seen from (2, 3).
+std::vector<frame> dragcells(cells s)
+{
+    return drag((s.c1 - 2) * 32 + 5, (s.r1 - 3) * 32 + 5, (s.c2 - 2) * 32 + 5, (s.r2 - 3) * 32 + 5);
+}
+
+// A numbered 12 x 8 map seen from (2, 3); first the frames, if any, then
+// the selection of sel (none when sel.c1 < 0), then the map shrinks.
+// Returns the screen drawn after the shrinking.
+std::vector<unsigned char> shrinkunder(const shrinker &s, const tempfolder &dir, const std::vector<frame> &first,
+                                       cells sel)
+{
+    resetall();
+    numbered();
+    mapsizex = 12;
+    mapsizey = 8;
+    std::vector<frame> shrinking = s.prepare(dir);
+    EXPECT_EQ(mapsizex, 12);
+    EXPECT_EQ(mapsizey, 8);
+    scrollx = 2;
+    scrolly = 3;
+    if (!first.empty()) runmap(first);
+    if (sel.c1 >= 0)
+        runmap(dragcells(sel));
+    else
+        dropselection();
+    EXPECT_EQ(selvalid, sel.c1 >= 0);
+    // The pointer rests in the view's bottom right corner for the last frames.
+    shrinking = shrinking + std::vector<frame>{mouse(316, 156), idle(), idle(), idle()};
+    std::vector<unsigned char> shot;
+    int last = static_cast<int>(shrinking.size());
+    runmap(shrinking, [&](int f) {
+        if (f == last) shot.assign(gfx_vbuffer, gfx_vbuffer + 320 * 200);
+    });
+    EXPECT_EQ(shot.size(), 320u * 200) << "the mode drew the frames after the shrinking";
+    EXPECT_EQ(mapsizex, 10);
+    EXPECT_EQ(mapsizey, 7);
+    return shot;
+}
+
+std::vector<unsigned char> mapbytes() { return {mapdata, mapdata + MAPBYTES}; }
+
+// Keys that act on the selection after the shrinking.
+struct selaction {
+    const char *what;
+    std::vector<frame> keys;
+    int fill;        // the block the selection's cells become; -1 unchanged
+    bool copies;     // the clipboard holds the selection afterwards
+};
+
+// Ctrl+V, and a click that puts the stamp's top left corner on cell (0, 2)
+// wherever the view is (an undo also brings back the view of its step).
+std::vector<frame> pasteat02()
+{
+    int x = (0 - scrollx) * 32 + 5, y = (2 - scrolly) * 32 + 5;
+    return {ctrl('v'), held(0), mouse(x, y, 0), mouse(x, y, 1), mouse(x, y, 0), press(KEY_ESCAPE)};
+}
+
+TEST_F(Selection, ShrinkingTheMapCutsTheSelectionToIt)
+{
+    const selaction actions[] = {
+        {"f", {press('f')}, 200, false},
+        {"Delete", {press(KEY_DELETE)}, 0, false},
+        {"Ctrl+X", {ctrl('x'), held(0)}, 0, true},
+        {"Ctrl+C", {ctrl('c'), held(0)}, -1, true},
+    };
+    // Past the new edges by two columns and a row, and by one of each.
+    const cells wholes[] = {{8, 5, 11, 7}, {8, 5, 10, 7}}, inside = {8, 5, 9, 6};
+    tempfolder dir;
+    for (auto &s : shrinkers)
+        for (auto whole : wholes) {
+            SCOPED_TRACE(testing::Message() << s.what << ", cells to " << whole.c2 << "," << whole.r2);
+            // Drawn as the selection of its part inside the map.
+            std::vector<unsigned char> cut = shrinkunder(s, dir, {}, whole);
+            EXPECT_EQ(cut, shrinkunder(s, dir, {}, inside)) << "the frame and its size show the cut selection";
+            for (auto &a : actions) {
+                SCOPED_TRACE(a.what);
+                shrinkunder(s, dir, {}, whole);
+                blocknum = 200;
+                std::vector<unsigned char> before = mapbytes(), want = before;
+                if (a.fill >= 0)
+                    for (int r = inside.r1; r <= inside.r2; r++)
+                        for (int c = inside.c1; c <= inside.c2; c++) want[r * 255 + c] = static_cast<unsigned char>(a.fill);
+                runmap(a.keys);
+                ASSERT_EQ(mapbytes(), want) << "only the cells of the cut selection changed";
+                if (!a.copies) continue;
+                // The clipboard is the 2 x 2 cut part, as it was before the keys.
+                for (int r = 0; r < 2; r++)
+                    for (int c = 0; c < 2; c++) want[(2 + r) * 255 + c] = before[(5 + r) * 255 + 8 + c];
+                runmap(pasteat02());
+                EXPECT_EQ(mapbytes(), want) << "the paste placed the 2 x 2 cut part and nothing else";
+            }
+        }
+}
+
+// A selection wholly beyond the new edges is none: nothing is drawn, f,
+// Delete, cut and copy do nothing, and the clipboard keeps what it held.
+TEST_F(Selection, ASelectionWhollyOutsideTheShrunkMapIsNone)
+{
+    const struct {
+        const char *what;
+        std::vector<frame> keys;
+    } actions[] = {
+        {"f", {press('f')}},
+        {"Delete", {press(KEY_DELETE)}},
+        {"Ctrl+X", {ctrl('x'), held(0)}},
+        {"Ctrl+C", {ctrl('c'), held(0)}},
+    };
+    const cells outside[] = {{10, 5, 11, 6}, {10, 4, 10, 4}, {8, 7, 9, 7}, {10, 7, 11, 7}};
+    // Cell (3, 3) copied first: the clipboard that must survive.
+    const std::vector<frame> copy33 = dragcells({3, 3, 3, 3}) + std::vector<frame>{ctrl('c'), held(0)};
+    tempfolder dir;
+    for (auto &s : shrinkers) {
+        SCOPED_TRACE(s.what);
+        std::vector<unsigned char> none = shrinkunder(s, dir, copy33, {-1, 0, 0, 0});
+        for (auto sel : outside) {
+            SCOPED_TRACE(testing::Message() << "cells " << sel.c1 << "," << sel.r1 << " to " << sel.c2 << "," << sel.r2);
+            EXPECT_EQ(shrinkunder(s, dir, copy33, sel), none) << "no selection is drawn";
+            for (auto &a : actions) {
+                SCOPED_TRACE(a.what);
+                shrinkunder(s, dir, copy33, sel);
+                blocknum = 200;
+                std::vector<unsigned char> before = mapbytes(), want = before;
+                runmap(a.keys);
+                ASSERT_EQ(mapbytes(), want) << "nothing changed";
+                want[2 * 255] = before[3 * 255 + 3];
+                runmap(pasteat02());
+                EXPECT_EQ(mapbytes(), want) << "the paste placed the old 1 x 1 clipboard";
+            }
+        }
+    }
 }
 
 } // namespace

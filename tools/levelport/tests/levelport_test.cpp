@@ -3,6 +3,8 @@
 #include "levelport.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -190,6 +192,75 @@ TEST(Png, BadPicturesFailWithAReason)
     for (auto &c : cases) EXPECT_EQ(failureof([&] { decodepng(c.data.data(), c.data.size()); }), c.message) << c.what;
 }
 
+// A 32 x 32 PNG of C64 colour 0 with pixel (5, 7) in the colour rgb, as
+// RGB pixels or as a palette picture.
+static bytes pngwithpixel(const unsigned char rgb[3], bool indexed)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 32;
+    bytes pixels, colourmap;
+    if (indexed) {
+        image.format = PNG_FORMAT_RGB_COLORMAP;
+        image.colormap_entries = 2;
+        colourmap = {0, 0, 0, rgb[0], rgb[1], rgb[2]};
+        pixels.assign(32 * 32, 0);
+        pixels[7 * 32 + 5] = 1;
+    } else {
+        image.format = PNG_FORMAT_RGB;
+        pixels.assign(32 * 32 * 3, 0);
+        std::memcpy(&pixels[(7 * 32 + 5) * 3], rgb, 3);
+    }
+    png_alloc_size_t size = 0;
+    const void *map = indexed ? colourmap.data() : nullptr;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map)) return {};
+    bytes png(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, map)) return {};
+    png.resize(size);
+    return png;
+}
+
+// A colour exactly 24 from a C64 colour (squared distance 576) is that
+// colour; one step farther (577 and more) is refused, through the RGB and
+// the palette path alike.
+TEST(Png, ColoursAtAndJustPastTheTolerance)
+{
+    struct {
+        int colour, dr, dg, db;
+        bool accepted;
+    } cases[] = {
+        {0, 24, 0, 0, true},      {0, 24, 1, 0, false},     // along one axis: 576, 577
+        {0, 8, 16, 16, true},     {0, 8, 16, 17, false},    // all three: 576, 609
+        {1, 0, -24, 0, true},     {1, -1, -24, 0, false},   // downwards from white
+        {12, -16, 8, -16, true},  {12, -16, 9, -16, false}, // grey, both ways
+        {6, 0, 0, 24, true},      {6, 1, 0, 24, false},
+    };
+    static_assert(colourtolerance == 24);
+    for (auto &c : cases)
+        for (bool indexed : {false, true}) {
+            unsigned char rgb[3] = {static_cast<unsigned char>(c64rgb[c.colour][0] + c.dr),
+                                    static_cast<unsigned char>(c64rgb[c.colour][1] + c.dg),
+                                    static_cast<unsigned char>(c64rgb[c.colour][2] + c.db)};
+            SCOPED_TRACE(testing::Message() << "colour " << c.colour << " + (" << c.dr << ", " << c.dg << ", " << c.db
+                                            << (indexed ? ") in a palette" : ") as RGB"));
+            bytes png = pngwithpixel(rgb, indexed);
+            ASSERT_GT(png.size(), 26u);
+            ASSERT_EQ(png[25], indexed ? 3 : 2) << "colour type: palette or RGB";
+            if (c.accepted) {
+                picture p;
+                EXPECT_EQ(failureof([&] { p = decodepng(png.data(), png.size()); }), "");
+                ASSERT_EQ(p.pixels.size(), 32u * 32);
+                EXPECT_EQ(p.pixels[7 * 32 + 5], c.colour);
+                EXPECT_EQ(p.pixels[7 * 32 + 6], 0);
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+                EXPECT_EQ(failureof([&] { decodepng(png.data(), png.size()); }),
+                          std::string("pixel (5, 7) has colour ") + hex + ", farther than 24 from every C64 colour");
+            }
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Cutting pictures
 // ---------------------------------------------------------------------------
@@ -281,6 +352,65 @@ TEST(Cut, CellsAgainstTheRules)
         picture p = picturewith(2, 2, c.colour);
         EXPECT_EQ(failureof([&] { cutpicture(p, o); }), c.message) << c.what;
     }
+}
+
+// In multicolour a char's own colour is 0-7 (its colour byte is 8 + own);
+// a colour 8-15 that is not one of the three shared ones has no place in a
+// cell. Each picture is one block of the background with cell (1, 2) in
+// pixel pairs: every row background, mc, mc2, background, except the first,
+// whose last pair is the cell's fourth colour.
+TEST(Cut, UnsharedColoursAbove7AreNoOwnColour)
+{
+    struct mccase {
+        const char *what;
+        int background, mc1, mc2;  // given; -1 found from the picture
+        int bgpixels, fourth;      // the picture's background and the fourth colour
+        const char *message;       // empty: cut, the fourth the char's own colour
+    } cases[] = {
+        {"own 7, shared given", 0, 11, 12, 0, 7, ""},
+        {"own 7, shared found", -1, -1, -1, 8, 7, ""},
+        {"9, shared given", 0, 11, 12, 0, 9,
+         "cell (1, 2) at pixel (8, 16) has colours 0, 9, 11, 12; a char shows the background and one colour 0-7, or "
+         "in pixels two wide the three shared colours (0, 11, 12) and one colour 0-7"},
+        {"15, shared given", 0, 11, 12, 0, 15,
+         "cell (1, 2) at pixel (8, 16) has colours 0, 11, 12, 15; a char shows the background and one colour 0-7, or "
+         "in pixels two wide the three shared colours (0, 11, 12) and one colour 0-7"},
+        // Four colours 8-15 and the fourth the rarest: the other three are
+        // found as the shared ones.
+        {"10, shared found", -1, -1, -1, 8, 10,
+         "cell (1, 2) at pixel (8, 16) has colours 8, 10, 11, 12; a char shows the background and one colour 0-7, or "
+         "in pixels two wide the three shared colours (8, 11, 12) and one colour 0-7"},
+    };
+    for (auto &c : cases) {
+        picture p = picturewith(1, 1, [&](int x, int y) {
+            if (x < 8 || x > 15 || y < 16 || y > 23) return c.bgpixels;
+            static const int row[4] = {-1, 11, 12, -1};
+            int pair = (x - 8) / 2;
+            if (y == 16 && pair == 3) return c.fourth;
+            return row[pair] < 0 ? c.bgpixels : row[pair];
+        });
+        cutoptions o;
+        o.multicolour = true;
+        o.background = c.background;
+        o.mc1 = c.mc1;
+        o.mc2 = c.mc2;
+        std::unique_ptr<level> l;
+        EXPECT_EQ(failureof([&] { l = cutpicture(p, o); }), c.message) << c.what;
+        if (!*c.message && l) {
+            int ch = l->blocks[l->map[0] * 16 + 2 * 4 + 1];
+            EXPECT_EQ(l->colours[ch], 8 + c.fourth) << c.what;
+            EXPECT_EQ(drawmap(*l, -1).pixels, p.pixels) << c.what;
+        }
+    }
+    // A cell of only the background and an unshared 9, in pairs: neither a
+    // multicolour nor a single-colour char.
+    picture p = picturewith(1, 1, [](int x, int y) { return x >= 8 && x < 12 && y < 8 ? 9 : 0; });
+    cutoptions o;
+    o.multicolour = true;
+    o.background = 0, o.mc1 = 11, o.mc2 = 12;
+    EXPECT_EQ(failureof([&] { cutpicture(p, o); }),
+              "cell (1, 0) at pixel (8, 0) has colours 0, 9; a char shows the background and one colour 0-7, or in "
+              "pixels two wide the three shared colours (0, 11, 12) and one colour 0-7");
 }
 
 TEST(Cut, SharedColoursFoundFromThePicture)
@@ -506,6 +636,56 @@ TEST(Tmx, HostileMapsFailWithAReason)
     for (auto &c : cases) {
         auto l = newlevel();
         EXPECT_EQ(failureof([&] { readtmx(c.xml.data(), c.xml.size(), *l); }), c.message) << c.what;
+    }
+}
+
+// Each of the four flag bits Tiled keeps in a tile number's top nibble
+// (flipped across, down, diagonally, and rotated on hexagonal maps), alone
+// or together, on a block tile or an erased one: refused in every
+// encoding of the tile data, naming the tile.
+TEST(Tmx, EveryFlagBitIsRefusedInEveryEncoding)
+{
+    const uint32_t flags[] = {0x80000000u, 0x40000000u, 0x20000000u, 0x10000000u, 0xf0000000u};
+    const uint32_t tiles[] = {3, 256, 0};
+    auto withdata = [](const std::vector<uint32_t> &gids, int form) {
+        bytes raw;
+        for (uint32_t g : gids)
+            for (int k = 0; k < 4; k++) raw.push_back(static_cast<unsigned char>(g >> (8 * k)));
+        std::string data;
+        switch (form) {
+        case 0:
+            data = "<data encoding=\"csv\">";
+            for (size_t i = 0; i < gids.size(); i++) data += (i ? "," : "") + std::to_string(gids[i]);
+            return tmxwith(data + "</data>");
+        case 1: return tmxwith("<data encoding=\"base64\">" + base64encode(raw) + "</data>");
+        case 2: {
+            bytes packed(compressBound(static_cast<uLong>(raw.size())));
+            uLongf size = static_cast<uLongf>(packed.size());
+            if (compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) return std::string();
+            packed.resize(size);
+            return tmxwith("<data encoding=\"base64\" compression=\"zlib\">" + base64encode(packed) + "</data>");
+        }
+        default:
+            data = "<data>";
+            for (uint32_t g : gids) data += "<tile gid=\"" + std::to_string(g) + "\"/>";
+            return tmxwith(data + "</data>");
+        }
+    };
+    const char *forms[] = {"csv", "base64", "zlib", "xml"};
+    for (int form = 0; form < 4; form++) {
+        // The same tiles unflagged are read (a control for the encoding).
+        std::string plain = withdata({1, 3, 256, 0}, form);
+        auto l = newlevel();
+        EXPECT_EQ(failureof([&] { readtmx(plain.data(), plain.size(), *l); }), "") << forms[form];
+        EXPECT_EQ(l->map[255], 255) << forms[form];
+        for (uint32_t flag : flags)
+            for (uint32_t tile : tiles) {
+                std::string xml = withdata({1, 2, 3, tile | flag}, form);
+                auto m = newlevel();
+                EXPECT_EQ(failureof([&] { readtmx(xml.data(), xml.size(), *m); }),
+                          "the tile at (1, 1) is flipped or rotated; blocks are not")
+                    << forms[form] << " tile " << tile << " flag " << std::hex << flag;
+            }
     }
 }
 
