@@ -79,7 +79,7 @@ struct levelarray {
     int part;                       // its number among the level file library's parts
 };
 extern const levelarray levelarrays[levelfile::numparts];
-enum { LEVELBYTES = levelfile::levelbytes };    // all entries together
+enum { LEVELBYTES = levelfile::wholelevelbytes };    // all entries together
 // Where an entry's bytes are now (null for a buffer before initlevel).
 unsigned char *arraybytes(const levelarray &a);
 

@@ -103,12 +103,16 @@ constexpr int partsize(int p)
     case part_colours:
     case part_info: return numchars;
     case part_blocks: return blockbytes;
-    default: return p < part_zone ? 0 : p < part_actor ? numzones : p < part_door ? numactors : p < numparts ? numdoors : 0;
+    default: break;
     }
+    if (p >= part_zone && p < part_actor) return numzones;
+    if (p >= part_actor && p < part_door) return numactors;
+    if (p >= part_door && p < numparts) return numdoors;
+    return 0;
 }
 
 // Bytes of all parts together.
-constexpr int levelbytes = [] {
+constexpr int wholelevelbytes = [] {
     int total = 0;
     for (int p = 0; p < numparts; p++) total += partsize(p);
     return total;

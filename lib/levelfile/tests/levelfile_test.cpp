@@ -119,8 +119,8 @@ TEST(LevelParts, CoverTheRecord)
     }
     std::sort(ranges.begin(), ranges.end());
     for (size_t i = 1; i < ranges.size(); i++) EXPECT_LE(ranges[i - 1].first + ranges[i - 1].second, ranges[i].first);
-    EXPECT_EQ(total, levelbytes);
-    EXPECT_LT(sizeof(level) - levelbytes, 2 * alignof(level));
+    EXPECT_EQ(total, wholelevelbytes);
+    EXPECT_LT(sizeof(level) - wholelevelbytes, 2 * alignof(level));
     EXPECT_EQ(partbytes(view, -1), nullptr);
     EXPECT_EQ(partbytes(view, numparts), nullptr);
 }
