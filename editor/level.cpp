@@ -73,11 +73,6 @@ static constexpr bool tablematchesparts()
 }
 static_assert(tablematchesparts(), "levelarrays: one entry per level file part, in part order");
 
-unsigned char *arraybytes(const levelarray &a)
-{
-    return a.buffer ? *a.buffer : static_cast<unsigned char *>(a.fixed);
-}
-
 // The buffers never move once allocated, so the view is made once, when
 // they all exist (renderall asks for it 512 times).
 levelfile::arrays editorarrays()

@@ -81,7 +81,10 @@ struct levelarray {
 extern const levelarray levelarrays[levelfile::numparts];
 enum { LEVELBYTES = levelfile::wholelevelbytes };    // all entries together
 // Where an entry's bytes are now (null for a buffer before initlevel).
-unsigned char *arraybytes(const levelarray &a);
+inline unsigned char *arraybytes(const levelarray &a)
+{
+    return a.buffer ? *a.buffer : static_cast<unsigned char *>(a.fixed);
+}
 
 // Derived data (rebuilt by renderall and its siblings, never stored)
 extern unsigned char *charsheet;    // CHARSHEETBYTES; 256 wide, 64 high
