@@ -27,6 +27,87 @@ unsigned char actweapon[NUMACTORS], actattr[NUMACTORS];
 
 unsigned char doorx[NUMDOORS], doory[NUMDOORS], doordest[NUMDOORS];
 
+// ---------------------------------------------------------------------------
+// The table of the level's arrays
+// ---------------------------------------------------------------------------
+using namespace levelfile;
+
+constexpr levelarray levelarrays[numparts] = {
+    {"mapdata", &mapdata, nullptr, MAPBYTES, "MAP", part_map},
+    {"mapsizex", nullptr, &mapsizex, sizeof mapsizex, "MAP SIZE", part_mapwidth},
+    {"mapsizey", nullptr, &mapsizey, sizeof mapsizey, "MAP SIZE", part_mapheight},
+    {"chardata", &chardata, nullptr, CHARBYTES, "CHARS", part_chars},
+    {"charcolor", nullptr, charcolor, NUMCHARS, "CHAR COLORS", part_colours},
+    {"charinfo", nullptr, charinfo, NUMCHARS, "CHAR INFO", part_info},
+    {"blockdata", &blockdata, nullptr, BLOCKBYTES, "BLOCKS", part_blocks},
+    {"zonex1", nullptr, zonex1, NUMZONES, "ZONES", zonepart(zone_x1)},
+    {"zonex2", nullptr, zonex2, NUMZONES, "ZONES", zonepart(zone_x2)},
+    {"zoney1", nullptr, zoney1, NUMZONES, "ZONES", zonepart(zone_y1)},
+    {"zoney2", nullptr, zoney2, NUMZONES, "ZONES", zonepart(zone_y2)},
+    {"zonebg", nullptr, zonebg, NUMZONES, "ZONES", zonepart(zone_bg)},
+    {"zonemc1", nullptr, zonemc1, NUMZONES, "ZONES", zonepart(zone_mc1)},
+    {"zonemc2", nullptr, zonemc2, NUMZONES, "ZONES", zonepart(zone_mc2)},
+    {"zonemusic", nullptr, zonemusic, NUMZONES, "ZONES", zonepart(zone_music)},
+    {"actx", nullptr, actx, NUMACTORS, "ACTORS", actorpart(actor_x)},
+    {"acty", nullptr, acty, NUMACTORS, "ACTORS", actorpart(actor_y)},
+    {"actfine", nullptr, actfine, NUMACTORS, "ACTORS", actorpart(actor_fine)},
+    {"acttype", nullptr, acttype, NUMACTORS, "ACTORS", actorpart(actor_type)},
+    {"actparam", nullptr, actparam, NUMACTORS, "ACTORS", actorpart(actor_param)},
+    {"actflags", nullptr, actflags, NUMACTORS, "ACTORS", actorpart(actor_flags)},
+    {"actweapon", nullptr, actweapon, NUMACTORS, "ACTORS", actorpart(actor_weapon)},
+    {"actattr", nullptr, actattr, NUMACTORS, "ACTORS", actorpart(actor_attr)},
+    {"doorx", nullptr, doorx, NUMDOORS, "DOORS", doorpart(door_x)},
+    {"doory", nullptr, doory, NUMDOORS, "DOORS", doorpart(door_y)},
+    {"doordest", nullptr, doordest, NUMDOORS, "DOORS", doorpart(door_dest)},
+};
+
+// Entry p is part p, with the part's size, and each is either a buffer or
+// a fixed array.
+static constexpr bool tablematchesparts()
+{
+    for (int p = 0; p < numparts; p++) {
+        const levelarray &a = levelarrays[p];
+        if (a.part != p || a.size != partsize(p) || !a.buffer == !a.fixed) return false;
+    }
+    return true;
+}
+static_assert(tablematchesparts(), "levelarrays: one entry per level file part, in part order");
+
+// The buffers never move once allocated, so the view is made once, when
+// they all exist (renderall asks for it 512 times).
+levelfile::arrays editorarrays()
+{
+    static levelfile::arrays view{};
+    static bool complete = false;
+    if (!complete) {
+        complete = true;
+        for (const levelarray &a : levelarrays) {
+            setpart(view, a.part, arraybytes(a));
+            if (!arraybytes(a)) complete = false;
+        }
+    }
+    return view;
+}
+
+void copylevelbytes(unsigned char *to)
+{
+    for (const levelarray &a : levelarrays) {
+        std::memcpy(to, arraybytes(a), a.size);
+        to += a.size;
+    }
+}
+
+void setlevelbytes(const unsigned char *from)
+{
+    for (const levelarray &a : levelarrays) {
+        std::memcpy(arraybytes(a), from, a.size);
+        from += a.size;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Derived data
+// ---------------------------------------------------------------------------
 unsigned char *charsheet = nullptr;
 unsigned char *blockimage = nullptr;
 int blocksinuse = 1;
@@ -66,33 +147,34 @@ static unsigned char *allocate(unsigned char *&buffer, size_t size)
     return buffer;
 }
 
-levelfile::arrays editorarrays()
+void resetactors() { setdefaults(editorarrays(), actorfile); }
+void resetdoors() { setdefaults(editorarrays(), doorfile); }
+void resetzones() { setdefaults(editorarrays(), zonefile); }
+
+// Every array with a new level's contents, file by file; the map size too
+// unless keepsize is set.
+static void newcontents(bool keepsize)
 {
-    return {mapdata, &mapsizex, &mapsizey, chardata, charcolor, charinfo, blockdata,
-            {zonex1, zonex2, zoney1, zoney2, zonebg, zonemc1, zonemc2, zonemusic},
-            {actx, acty, actfine, acttype, actparam, actflags, actweapon, actattr},
-            {doorx, doory, doordest}};
+    levelfile::arrays view = editorarrays();
+    int width, height;
+    if (keepsize) {
+        view.mapwidth = &width;
+        view.mapheight = &height;
+    }
+    for (int f = 0; f < numfiles; f++) setdefaults(view, fileid(f));
 }
 
-void resetactors() { levelfile::setdefaults(editorarrays(), levelfile::actorfile); }
-void resetdoors() { levelfile::setdefaults(editorarrays(), levelfile::doorfile); }
-void resetzones() { levelfile::setdefaults(editorarrays(), levelfile::zonefile); }
+void clearlevel() { newcontents(false); }
 
 int initlevel()
 {
     if (!allocate(mapdata, MAPBYTES)) return 0;
-    std::memset(mapdata, 0, MAPBYTES);
     if (!allocate(chardata, CHARBYTES)) return 0;
-    std::memset(chardata, 0, CHARBYTES);
-    std::memset(charinfo, 0, sizeof charinfo);
     if (!allocate(charsheet, CHARSHEETBYTES)) return 0;
     if (!allocate(blockdata, BLOCKBYTES)) return 0;
-    std::memset(blockdata, 0, BLOCKBYTES);
-    std::memset(charcolor, 9, sizeof charcolor);
     if (!allocate(blockimage, BLOCKIMAGEBYTES)) return 0;
-    resetactors();
-    resetdoors();
-    resetzones();
+    // The map size keeps its start value (or what a test gave it).
+    newcontents(true);
     renderall();
     undoreset();
     return 1;

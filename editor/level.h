@@ -65,6 +65,27 @@ extern unsigned char actweapon[NUMACTORS], actattr[NUMACTORS];
 // Doors, 42 slots (file order); doordest 255 = free slot
 extern unsigned char doorx[NUMDOORS], doory[NUMDOORS], doordest[NUMDOORS];
 
+// Every array above and the two map sizes, one entry each, in the order of
+// the level file library's parts. Whatever walks the whole level walks this
+// table: the undo history, the library's view (editorarrays), the picture's
+// copy, resets and snapshots. A new array needs its global, its part in the
+// library and its entry here; nothing else lists them.
+struct levelarray {
+    const char *name;               // the global's name
+    unsigned char *const *buffer;   // a buffer initlevel allocates: where its pointer is kept
+    void *fixed;                    // otherwise the array (or the int) itself
+    int size;                       // bytes
+    const char *undoword;           // what "UNDO:" and "REDO:" call it
+    int part;                       // its number among the level file library's parts
+};
+extern const levelarray levelarrays[levelfile::numparts];
+enum { LEVELBYTES = levelfile::wholelevelbytes };    // all entries together
+// Where an entry's bytes are now (null for a buffer before initlevel).
+inline unsigned char *arraybytes(const levelarray &a)
+{
+    return a.buffer ? *a.buffer : static_cast<unsigned char *>(a.fixed);
+}
+
 // Derived data (rebuilt by renderall and its siblings, never stored)
 extern unsigned char *charsheet;    // CHARSHEETBYTES; 256 wide, 64 high
 extern unsigned char *blockimage;   // BLOCKIMAGEBYTES; block b at b * 1024
@@ -115,6 +136,14 @@ int initlevel();                    // 1 ready, 0 out of memory; ends with rende
 void resetactors();                 // all actor slots free
 void resetzones();                  // 16 zones at (0,0)-(1,1), colours 0, 11, 12
 void resetdoors();                  // all door slots free
+// Every level array and the map size with a new level's contents (100 x 20
+// blocks); initlevel must have run. Images and undo history are left as
+// they are.
+void clearlevel();
+// Every byte of the level (LEVELBYTES, the table's entries back to back),
+// and the level set back from such bytes.
+void copylevelbytes(unsigned char *to);
+void setlevelbytes(const unsigned char *from);
 // Clamp scrollx/scrolly to the map view: never beyond the map's last
 // column/row, never negative (maps narrower than 10 or lower than 5 blocks
 // keep the view at 0).

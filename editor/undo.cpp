@@ -16,46 +16,9 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------------------
-// Level regions
-// ---------------------------------------------------------------------------
-struct region {
-    unsigned char *(*where)();
-    int size;
-    const char *name;           // shown after "UNDO:" / "REDO:"
-};
-
-static unsigned char *bytesof(int *value) { return reinterpret_cast<unsigned char *>(value); }
-
-static const region regions[] = {
-    {[] { return mapdata; }, MAPBYTES, "MAP"},
-    {[] { return bytesof(&mapsizex); }, sizeof(int), "MAP SIZE"},
-    {[] { return bytesof(&mapsizey); }, sizeof(int), "MAP SIZE"},
-    {[] { return chardata; }, CHARBYTES, "CHARS"},
-    {[] { return charcolor; }, NUMCHARS, "CHAR COLORS"},
-    {[] { return charinfo; }, NUMCHARS, "CHAR INFO"},
-    {[] { return blockdata; }, BLOCKBYTES, "BLOCKS"},
-    {[] { return zonex1; }, NUMZONES, "ZONES"},
-    {[] { return zonex2; }, NUMZONES, "ZONES"},
-    {[] { return zoney1; }, NUMZONES, "ZONES"},
-    {[] { return zoney2; }, NUMZONES, "ZONES"},
-    {[] { return zonebg; }, NUMZONES, "ZONES"},
-    {[] { return zonemc1; }, NUMZONES, "ZONES"},
-    {[] { return zonemc2; }, NUMZONES, "ZONES"},
-    {[] { return zonemusic; }, NUMZONES, "ZONES"},
-    {[] { return actx; }, NUMACTORS, "ACTORS"},
-    {[] { return acty; }, NUMACTORS, "ACTORS"},
-    {[] { return actfine; }, NUMACTORS, "ACTORS"},
-    {[] { return acttype; }, NUMACTORS, "ACTORS"},
-    {[] { return actparam; }, NUMACTORS, "ACTORS"},
-    {[] { return actflags; }, NUMACTORS, "ACTORS"},
-    {[] { return actweapon; }, NUMACTORS, "ACTORS"},
-    {[] { return actattr; }, NUMACTORS, "ACTORS"},
-    {[] { return doorx; }, NUMDOORS, "DOORS"},
-    {[] { return doory; }, NUMDOORS, "DOORS"},
-    {[] { return doordest; }, NUMDOORS, "DOORS"},
-};
-enum { NUMREGIONS = sizeof regions / sizeof regions[0] };
+// The regions compared and restored are the entries of the level's array
+// table (level.h), in its order.
+enum { NUMREGIONS = levelfile::numparts };
 
 // ---------------------------------------------------------------------------
 // History
@@ -116,11 +79,11 @@ static void takecopy()
     int total = 0;
     for (int r = 0; r < NUMREGIONS; r++) {
         regionstart[r] = total;
-        total += regions[r].size;
+        total += levelarrays[r].size;
     }
     committed.resize(total);
     for (int r = 0; r < NUMREGIONS; r++)
-        std::memcpy(committed.data() + regionstart[r], regions[r].where(), regions[r].size);
+        std::memcpy(committed.data() + regionstart[r], arraybytes(levelarrays[r]), levelarrays[r].size);
 }
 
 static uint64_t currentid() { return position ? history[position - 1].id : baseid; }
@@ -142,7 +105,8 @@ static bool levelchanged()
 {
     if (committed.empty()) return false;
     for (int r = 0; r < NUMREGIONS; r++)
-        if (std::memcmp(committed.data() + regionstart[r], regions[r].where(), regions[r].size)) return true;
+        if (std::memcmp(committed.data() + regionstart[r], arraybytes(levelarrays[r]), levelarrays[r].size))
+            return true;
     return false;
 }
 
@@ -153,8 +117,8 @@ enum { JOINGAP = 16 };
 static void diffregion(int r, step &s)
 {
     const unsigned char *old = committed.data() + regionstart[r];
-    const unsigned char *now = regions[r].where();
-    size_t n = static_cast<size_t>(regions[r].size);
+    const unsigned char *now = arraybytes(levelarrays[r]);
+    size_t n = static_cast<size_t>(levelarrays[r].size);
     if (std::memcmp(old, now, n) == 0) return;
     size_t i = 0;
     while (i < n) {
@@ -187,7 +151,7 @@ static std::string describe(const step &s)
     std::string label;
     const char *last = nullptr;
     for (const change &c : s.changes) {
-        const char *name = regions[c.region].name;
+        const char *name = levelarrays[c.region].undoword;
         if (name == last || (label.find(name) != std::string::npos)) continue;
         if (!label.empty()) label += ", ";
         label += name;
@@ -246,7 +210,7 @@ static void apply(const step &s, bool forward)
 {
     for (const change &c : s.changes) {
         const unsigned char *bytes = s.data.data() + c.dataoffset + (forward ? c.length : 0);
-        std::memcpy(regions[c.region].where() + c.offset, bytes, c.length);
+        std::memcpy(arraybytes(levelarrays[c.region]) + c.offset, bytes, c.length);
         std::memcpy(committed.data() + regionstart[c.region] + c.offset, bytes, c.length);
     }
     setcursor(forward ? s.after : s.before);

@@ -33,7 +33,7 @@ void busylevel()
 // numbers; each of those 255 moves rescans all 4096 block bytes, and the
 // distinct chars share their first seven bytes so that every comparison
 // reads all eight. Every block references chars all over the set.
-std::vector<unsigned char> worstchars, worstblocks, worstcolours, worstinfo;
+std::vector<unsigned char> worstlevel(LEVELBYTES);
 
 void makeworstcase()
 {
@@ -47,19 +47,10 @@ void makeworstcase()
     }
     std::mt19937 rng(11);
     for (int i = 0; i < BLOCKBYTES; i++) blockdata[i] = static_cast<unsigned char>(rng());
-    worstchars.assign(chardata, chardata + CHARBYTES);
-    worstblocks.assign(blockdata, blockdata + BLOCKBYTES);
-    worstcolours.assign(charcolor, charcolor + NUMCHARS);
-    worstinfo.assign(charinfo, charinfo + NUMCHARS);
+    copylevelbytes(worstlevel.data());
 }
 
-void restoreworstcase()
-{
-    std::memcpy(chardata, worstchars.data(), CHARBYTES);
-    std::memcpy(blockdata, worstblocks.data(), BLOCKBYTES);
-    std::memcpy(charcolor, worstcolours.data(), NUMCHARS);
-    std::memcpy(charinfo, worstinfo.data(), NUMCHARS);
-}
+void restoreworstcase() { setlevelbytes(worstlevel.data()); }
 
 } // namespace
 

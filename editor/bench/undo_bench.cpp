@@ -76,16 +76,13 @@ void BM_TakeAndUndoWholeLevelLoad(benchmark::State &state)
     start();
     initlevel();
     busylevel(2);
-    std::vector<unsigned char> map(mapdata, mapdata + MAPBYTES), chars(chardata, chardata + CHARBYTES),
-        blocks(blockdata, blockdata + BLOCKBYTES), colours(charcolor, charcolor + NUMCHARS);
+    std::vector<unsigned char> other(LEVELBYTES);
+    copylevelbytes(other.data());
     busylevel(1);
     undoreset();
     size_t stepbytes = 0;
     for (auto _ : state) {
-        std::memcpy(mapdata, map.data(), MAPBYTES);
-        std::memcpy(chardata, chars.data(), CHARBYTES);
-        std::memcpy(blockdata, blocks.data(), BLOCKBYTES);
-        std::memcpy(charcolor, colours.data(), NUMCHARS);
+        setlevelbytes(other.data());
         undocommit();
         stepbytes = undomemory();
         undo();

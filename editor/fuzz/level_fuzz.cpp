@@ -8,32 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Every array of the level, for comparing two loads; fixed buffers, as
-// allocations of this size per input would cost more than the load.
-constexpr size_t snapshotbytes = levelfile::mapbytes + levelfile::charbytes + 2 * levelfile::numchars +
-                                 levelfile::blockbytes + levelfile::zonefields * levelfile::numzones +
-                                 levelfile::actorfields * levelfile::numactors +
-                                 levelfile::doorfields * levelfile::numdoors + 2;
-
-static void snapshot(unsigned char *s)
-{
-    levelfile::arrays a = editorarrays();
-    auto put = [&s](const unsigned char *from, size_t n) {
-        std::memcpy(s, from, n);
-        s += n;
-    };
-    put(a.map, levelfile::mapbytes);
-    put(a.chars, levelfile::charbytes);
-    put(a.colours, levelfile::numchars);
-    put(a.info, levelfile::numchars);
-    put(a.blocks, levelfile::blockbytes);
-    for (unsigned char *z : a.zone) put(z, levelfile::numzones);
-    for (unsigned char *z : a.actor) put(z, levelfile::numactors);
-    for (unsigned char *z : a.door) put(z, levelfile::numdoors);
-    *s++ = (unsigned char)*a.mapwidth;
-    *s++ = (unsigned char)*a.mapheight;
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     if (!initlevel()) std::abort();
@@ -53,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     clampscroll();
     if (scrollx < 0 || scrolly < 0 || scrollx > 255 || scrolly > 255) std::abort();
 
-    // Saved and loaded again, the level is the same.
-    static unsigned char before[snapshotbytes], after[snapshotbytes];
+    // Saved and loaded again, the level is the same. Fixed buffers, as
+    // allocations of this size per input would cost more than the load.
+    static unsigned char before[LEVELBYTES], after[LEVELBYTES];
     static std::vector<unsigned char> saved[levelfile::numfiles];
-    snapshot(before);
+    copylevelbytes(before);
     countblocks();
     const std::vector<unsigned char> *files[levelfile::numfiles];
     for (int f = 0; f < levelfile::numfiles; f++) {
@@ -73,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         files[f] = &saved[f];
     }
     loadlevelbytes(files);
-    snapshot(after);
-    if (std::memcmp(before, after, snapshotbytes) != 0) std::abort();
+    copylevelbytes(after);
+    if (std::memcmp(before, after, LEVELBYTES) != 0) std::abort();
     return 0;
 }

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 4) return 0;
     const uint8_t *file = data + 4;
     size_t filesize = size - 4;
-    mapsizex = 100;
-    mapsizey = 20;
+    clearlevel();  // no input sees what an earlier one left
     static unsigned char charsbefore[levelfile::charbytes];
     std::memcpy(charsbefore, chardata, sizeof charsbefore);
     levelfile::arrays a = editorarrays();

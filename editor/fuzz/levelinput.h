@@ -35,16 +35,13 @@ inline void levelinput_split(const uint8_t *data, size_t size, levelinput &in)
     }
 }
 
-// The level of a fresh start, loaded over with the input's files.
+// The level of a fresh start, loaded over with the input's files (so no
+// input sees what an earlier one left).
 inline void levelinput_load(const levelinput &in)
 {
-    mapsizex = 100;
-    mapsizey = 20;
     zonenum = 0;
     scrollx = scrolly = 0;
-    resetactors();
-    resetzones();
-    resetdoors();
+    clearlevel();
     loadlevelbytes(in.files);
 }
 

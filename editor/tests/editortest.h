@@ -23,11 +23,21 @@
 // A fresh new level with the editor state at its start values.
 inline void newlevel()
 {
-    mapsizex = 100;
-    mapsizey = 20;
     zonenum = 0;
     scrollx = scrolly = 0;
     ASSERT_EQ(initlevel(), 1);
+    // initlevel keeps the map size; the size of a new level is no change
+    // to undo.
+    clearlevel();
+    undoreset();
+}
+
+// Every byte of the level: all its arrays and the map size.
+inline std::vector<unsigned char> levelbytes()
+{
+    std::vector<unsigned char> v(LEVELBYTES);
+    copylevelbytes(v.data());
+    return v;
 }
 
 inline std::vector<unsigned char> readbytes(const std::string &name)

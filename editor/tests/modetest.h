@@ -278,27 +278,6 @@ inline void resetall()
     clearinput();
 }
 
-// Every byte of the level: all its arrays and the map size.
-inline std::vector<unsigned char> levelbytes()
-{
-    std::vector<unsigned char> v;
-    auto add = [&v](const void *p, size_t n) {
-        const unsigned char *b = static_cast<const unsigned char *>(p);
-        v.insert(v.end(), b, b + n);
-    };
-    add(mapdata, MAPBYTES);
-    add(chardata, CHARBYTES);
-    add(blockdata, BLOCKBYTES);
-    add(charcolor, sizeof charcolor);
-    add(charinfo, sizeof charinfo);
-    for (auto *a : {zonex1, zonex2, zoney1, zoney2, zonebg, zonemc1, zonemc2, zonemusic}) add(a, NUMZONES);
-    for (auto *a : {actx, acty, actfine, acttype, actparam, actflags, actweapon, actattr}) add(a, NUMACTORS);
-    for (auto *a : {doorx, doory, doordest}) add(a, NUMDOORS);
-    add(&mapsizex, sizeof mapsizex);
-    add(&mapsizey, sizeof mapsizey);
-    return v;
-}
-
 // Every byte of the level and of the shared editing state, to show that an
 // input changed nothing.
 inline std::vector<unsigned char> snapshot()

@@ -132,20 +132,13 @@ std::vector<kind> kinds(const std::string &dir)
 void savedifferentlevel(const tempfolder &dir)
 {
     std::vector<unsigned char> keep = levelbytes();
-    std::vector<unsigned char> map(mapdata, mapdata + MAPBYTES), chars(chardata, chardata + CHARBYTES);
-    std::vector<unsigned char> blocks(blockdata, blockdata + BLOCKBYTES);
     for (int i = 0; i < MAPBYTES; i++) mapdata[i] = static_cast<unsigned char>(i % 7);
     for (int i = 0; i < CHARBYTES; i++) chardata[i] = static_cast<unsigned char>(i % 11);
     for (int i = 0; i < 64; i++) blockdata[i] = static_cast<unsigned char>(i % 13 + 1);
     mapsizex = 120;
     mapsizey = 30;
     savelevel(dir.file("lev").c_str());
-    std::memcpy(mapdata, map.data(), MAPBYTES);
-    std::memcpy(chardata, chars.data(), CHARBYTES);
-    std::memcpy(blockdata, blocks.data(), BLOCKBYTES);
-    mapsizex = 100;
-    mapsizey = 20;
-    ASSERT_EQ(levelbytes(), keep);
+    setlevelbytes(keep.data());
 }
 
 TEST_F(Undo, EveryKindOfChangeIsOneStepUndoneAndRedoneExactly)

@@ -42,18 +42,52 @@ arrays level::view()
     return a;
 }
 
+// ---------------------------------------------------------------------------
+// Parts
+// ---------------------------------------------------------------------------
+// A view is its parts' pointers and nothing else: a pointer added to it
+// without a part number fails here.
+static_assert(sizeof(arrays) == numparts * sizeof(unsigned char *));
+
+unsigned char *partbytes(const arrays &a, int p)
+{
+    switch (p) {
+    case part_map: return a.map;
+    case part_mapwidth: return reinterpret_cast<unsigned char *>(a.mapwidth);
+    case part_mapheight: return reinterpret_cast<unsigned char *>(a.mapheight);
+    case part_chars: return a.chars;
+    case part_colours: return a.colours;
+    case part_info: return a.info;
+    case part_blocks: return a.blocks;
+    default: break;
+    }
+    if (p >= part_zone && p < part_actor) return a.zone[p - part_zone];
+    if (p >= part_actor && p < part_door) return a.actor[p - part_actor];
+    if (p >= part_door && p < numparts) return a.door[p - part_door];
+    return nullptr;
+}
+
+void setpart(arrays &a, int p, void *where)
+{
+    unsigned char *bytes = static_cast<unsigned char *>(where);
+    switch (p) {
+    case part_map: a.map = bytes; return;
+    case part_mapwidth: a.mapwidth = static_cast<int *>(where); return;
+    case part_mapheight: a.mapheight = static_cast<int *>(where); return;
+    case part_chars: a.chars = bytes; return;
+    case part_colours: a.colours = bytes; return;
+    case part_info: a.info = bytes; return;
+    case part_blocks: a.blocks = bytes; return;
+    default: break;
+    }
+    if (p >= part_zone && p < part_actor) a.zone[p - part_zone] = bytes;
+    else if (p >= part_actor && p < part_door) a.actor[p - part_actor] = bytes;
+    else if (p >= part_door && p < numparts) a.door[p - part_door] = bytes;
+}
+
 void copylevel(const arrays &from, const arrays &to)
 {
-    std::memcpy(to.map, from.map, mapbytes);
-    *to.mapwidth = *from.mapwidth;
-    *to.mapheight = *from.mapheight;
-    std::memcpy(to.chars, from.chars, charbytes);
-    std::memcpy(to.colours, from.colours, numchars);
-    std::memcpy(to.info, from.info, numchars);
-    std::memcpy(to.blocks, from.blocks, blockbytes);
-    for (int i = 0; i < zonefields; i++) std::memcpy(to.zone[i], from.zone[i], numzones);
-    for (int i = 0; i < actorfields; i++) std::memcpy(to.actor[i], from.actor[i], numactors);
-    for (int i = 0; i < doorfields; i++) std::memcpy(to.door[i], from.door[i], numdoors);
+    for (int p = 0; p < numparts; p++) std::memcpy(partbytes(to, p), partbytes(from, p), partsize(p));
 }
 
 void setdefaults(const arrays &a, fileid file)

@@ -76,6 +76,54 @@ struct arrays {
     unsigned char *door[doorfields];    // numdoors bytes each
 };
 
+// The parts of a level: every array and the two map sizes, numbered in the
+// order of the arrays struct. Code that walks a whole level (copying it,
+// pointing a view at arrays kept elsewhere) walks these numbers, so that a
+// new array is a new part and nothing that walks them can miss it.
+enum part {
+    part_map, part_mapwidth, part_mapheight, part_chars, part_colours, part_info, part_blocks,
+    part_zone,                              // + zonefield
+    part_actor = part_zone + zonefields,    // + actorfield
+    part_door = part_actor + actorfields,   // + doorfield
+    numparts = part_door + doorfields
+};
+
+constexpr int zonepart(int field) { return part_zone + field; }
+constexpr int actorpart(int field) { return part_actor + field; }
+constexpr int doorpart(int field) { return part_door + field; }
+
+// Bytes of a part; a map size is the int it is kept in.
+constexpr int partsize(int p)
+{
+    switch (p) {
+    case part_map: return mapbytes;
+    case part_mapwidth:
+    case part_mapheight: return sizeof(int);
+    case part_chars: return charbytes;
+    case part_colours:
+    case part_info: return numchars;
+    case part_blocks: return blockbytes;
+    default: break;
+    }
+    if (p >= part_zone && p < part_actor) return numzones;
+    if (p >= part_actor && p < part_door) return numactors;
+    if (p >= part_door && p < numparts) return numdoors;
+    return 0;
+}
+
+// Bytes of all parts together.
+constexpr int wholelevelbytes = [] {
+    int total = 0;
+    for (int p = 0; p < numparts; p++) total += partsize(p);
+    return total;
+}();
+
+// Where part p of a view lies (a map size: the bytes of its int); null for
+// a number that is no part.
+unsigned char *partbytes(const arrays &a, int p);
+// Points part p of a view at where (the int itself for a map size).
+void setpart(arrays &a, int p, void *where);
+
 // A whole level in one record, with the contents of a new level.
 struct level {
     std::array<unsigned char, mapbytes> map{};
@@ -108,7 +156,7 @@ void readbytes(const arrays &a, fileid file, const unsigned char *data, size_t s
 // The block file without clearing the blocks first.
 void readblocks(const arrays &a, const unsigned char *data, size_t size);
 
-// Copies a whole level from one set of arrays to another.
+// Copies a whole level from one set of arrays to another, part by part.
 void copylevel(const arrays &from, const arrays &to);
 
 // Gives the arrays of a file their new-level contents (the editor's load

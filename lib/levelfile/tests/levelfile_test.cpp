@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,57 @@ TEST(LevelFileTable, MapRowsUseTheMapWidth)
     l->mapheight = 2;
     l->map[0] = 1, l->map[2] = 3, l->map[255] = 4, l->map[257] = 6, l->map[3] = 99;
     EXPECT_EQ(writebytes(l->view(), mapfile), (bytes{3, 2, 0, 0, 6, 1, 0, 3, 4, 0, 6}));
+}
+
+// ---------------------------------------------------------------------------
+// Parts
+// ---------------------------------------------------------------------------
+// The parts of a record are its arrays and sizes: apart from each other,
+// inside the record, and together all of it but the alignment padding after
+// the map (so an array added to the record without a part shows here).
+TEST(LevelParts, CoverTheRecord)
+{
+    auto l = newlevel();
+    arrays view = l->view();
+    const unsigned char *start = reinterpret_cast<const unsigned char *>(l.get());
+    std::vector<std::pair<const unsigned char *, int>> ranges;
+    int total = 0;
+    for (int p = 0; p < numparts; p++) {
+        const unsigned char *b = partbytes(view, p);
+        ASSERT_NE(b, nullptr) << p;
+        ASSERT_GE(b, start) << p;
+        ASSERT_LE(b + partsize(p), start + sizeof(level)) << p;
+        ranges.push_back({b, partsize(p)});
+        total += partsize(p);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); i++) EXPECT_LE(ranges[i - 1].first + ranges[i - 1].second, ranges[i].first);
+    EXPECT_EQ(total, wholelevelbytes);
+    EXPECT_LT(sizeof(level) - wholelevelbytes, 2 * alignof(level));
+    EXPECT_EQ(partbytes(view, -1), nullptr);
+    EXPECT_EQ(partbytes(view, numparts), nullptr);
+}
+
+// A view pointed part by part at a record's parts is that record's view.
+TEST(LevelParts, SetPartBuildsAView)
+{
+    auto l = newlevel();
+    arrays view = l->view(), built{};
+    for (int p = 0; p < numparts; p++) setpart(built, p, partbytes(view, p));
+    EXPECT_EQ(std::memcmp(&built, &view, sizeof view), 0);
+    EXPECT_EQ(built.mapwidth, &l->mapwidth);
+    EXPECT_EQ(built.zone[zone_music], l->zone[zone_music]);
+    EXPECT_EQ(built.door[door_dest], l->door[door_dest]);
+}
+
+TEST(LevelParts, CopyLevelCopiesEveryPart)
+{
+    auto from = busylevel(3);
+    auto to = newlevel();
+    copylevel(from->view(), to->view());
+    for (int p = 0; p < numparts; p++)
+        EXPECT_EQ(std::memcmp(partbytes(to->view(), p), partbytes(from->view(), p), partsize(p)), 0) << p;
+    EXPECT_EQ(to->mapheight, 211);
 }
 
 // ---------------------------------------------------------------------------
