@@ -50,16 +50,11 @@ static void pngwarning(png_structp, png_const_charp) {}
 // data running on past the picture is never inflated.
 constexpr int maxside = mapmaxx * blockpixels;  // 8160
 
-// A stretch of the file handed to libpng: the signature or a chunk.
-struct pngspan {
-    size_t from, to;
-};
-
 struct pngreader {
     png_structp png = nullptr;
     png_infop info = nullptr;
     const unsigned char *data = nullptr;
-    std::vector<pngspan> spans;
+    size_t end = 0;              // after IEND, or the file's end
     size_t imagebytes = 0;       // the IDAT chunks, with their length, name and CRC
     bool indexed = false, interlaced = false;
     bool done = false;           // the last row is in
@@ -73,37 +68,45 @@ struct pngreader {
     ~pngreader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-static std::string chunkname(const unsigned char *type)
+static uint32_t chunklength(const unsigned char *at)
 {
-    for (int i = 0; i < 4; i++)
-        if (!std::isalpha(type[i])) return "a chunk";
-    return "the " + std::string(reinterpret_cast<const char *>(type), 4) + " chunk";
+    return static_cast<uint32_t>(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3];
 }
 
-// Finds the chunks libpng is given; fails on a chunk that claims more bytes
-// than the file has left (a cut-off file, or one that would make libpng
-// allocate what the chunk claims before finding it missing).
+static bool ancillary(const unsigned char *chunk) { return chunk[4] & 0x20; }
+static bool named(const unsigned char *chunk, const char *name) { return std::memcmp(chunk + 4, name, 4) == 0; }
+
+static std::string chunkname(const unsigned char *chunk)
+{
+    for (int i = 4; i < 8; i++)
+        if (!std::isalpha(chunk[i])) return "a chunk";
+    return "the " + std::string(reinterpret_cast<const char *>(chunk + 4), 4) + " chunk";
+}
+
+// Walks the chunks once before libpng sees any: each must lie wholly inside
+// the file (libpng would allocate what a text or profile chunk claims before
+// finding the bytes missing), and the critical ones other than IDAT must be
+// as small as their kind allows (IHDR 13 bytes, PLTE 768, IEND none; libpng
+// would gather a longer one whole, piece by piece, before refusing it).
 static void scanchunks(const unsigned char *data, size_t size, pngreader &r)
 {
     size_t at = 8;
-    r.spans.push_back({0, 8});
     while (at < size) {
         size_t left = size - at;
         if (left < 12) fail("damaged PNG picture: the file ends inside the chunk at byte " + std::to_string(at));
-        const unsigned char *type = data + at + 4;
-        uint32_t length = static_cast<uint32_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+        const unsigned char *chunk = data + at;
+        uint32_t length = chunklength(chunk);
         if (length > 0x7fffffffu || length > left - 12)
-            fail("damaged PNG picture: " + chunkname(type) + " at byte " + std::to_string(at) + " claims " +
+            fail("damaged PNG picture: " + chunkname(chunk) + " at byte " + std::to_string(at) + " claims " +
                  std::to_string(length) + " bytes, the file has room for " + std::to_string(left - 12));
-        size_t end = at + 12 + length;
-        bool ancillary = type[0] & 0x20;
-        if (!ancillary) {
-            r.spans.push_back({at, end});
-            if (std::memcmp(type, "IDAT", 4) == 0) r.imagebytes += end - at;
-            if (std::memcmp(type, "IEND", 4) == 0) break;
-        }
-        at = end;
+        if (!ancillary(chunk) && named(chunk, "IDAT")) r.imagebytes += 12 + static_cast<size_t>(length);
+        else if (!ancillary(chunk) && length > 768)
+            fail("damaged PNG picture: " + chunkname(chunk) + " at byte " + std::to_string(at) + " is " +
+                 std::to_string(length) + " bytes long");
+        at += 12 + static_cast<size_t>(length);
+        if (named(chunk, "IEND")) break;
     }
+    r.end = at;
 }
 
 // The C64 colour of an RGB value, or -1 when none lies within the tolerance.
@@ -259,6 +262,9 @@ static bool takerow(pngreader &r, png_bytep row, png_uint_32 y, int pass)
         } catch (const failure &f) {
             r.why = f.message;
             return false;
+        } catch (const std::bad_alloc &) {
+            r.why = "out of memory";
+            return false;
         }
     }
     if (pass == (r.interlaced ? 6 : 0) && y + 1 == static_cast<png_uint_32>(r.p.height)) r.done = true;
@@ -270,21 +276,26 @@ static void pngrow(png_structp png, png_bytep row, png_uint_32 y, int pass)
     if (!takerow(*static_cast<pngreader *>(png_get_progressive_ptr(png)), row, y, pass)) png_error(png, "refused");
 }
 
-// Feeds libpng the chosen chunks up to the end of the one that holds the
-// last row (whose CRC libpng checks without inflating the rest); false when
-// libpng or a callback stopped. Nothing but r, which lives outside, is kept
-// across setjmp.
+// Feeds libpng the signature and the critical chunks, up to the end of the
+// one that holds the last row (libpng checks its CRC without inflating the
+// rest); false when libpng or a callback stopped. Nothing but r, which
+// lives outside, is kept across setjmp.
 static bool feedpng(pngreader &r)
 {
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_progressive_read_fn(r.png, &r, pnginfo, pngrow, nullptr);
-    for (size_t i = 0; i < r.spans.size() && !r.done; i++)
-        for (size_t at = r.spans[i].from; at < r.spans[i].to;) {
-            size_t n = std::min(r.piece.size(), r.spans[i].to - at);
+    for (size_t at = 0, next = 8; at < r.end && !r.done; at = next) {
+        if (at > 0) {
+            next = at + 12 + chunklength(r.data + at);
+            if (ancillary(r.data + at)) continue;
+        }
+        while (at < next) {
+            size_t n = std::min(r.piece.size(), next - at);
             std::memcpy(r.piece.data(), r.data + at, n);
             png_process_data(r.png, r.info, r.piece.data(), n);
             at += n;
         }
+    }
     return true;
 }
 

@@ -181,6 +181,12 @@ TEST(Png, BadPicturesFailWithAReason)
                                                                  good.begin() + idat + 8 + idatlength / 2)));
     bytes halfdataiend = halfdata;
     hostilepng::append(halfdataiend, hostilepng::chunk("IEND", {}));
+    // A palette of a million entries; an unknown critical chunk as long.
+    bytes longplte(good.begin(), good.begin() + 33);
+    hostilepng::append(longplte, hostilepng::chunk("PLTE", bytes(3000000, 0)));
+    hostilepng::append(longplte, bytes(good.begin() + idat, good.end()));
+    bytes longcritical = longplte;
+    std::memcpy(longcritical.data() + 33 + 4, "ABCD", 4);
     bytes badcrc = good;
     badcrc[30] ^= 1;  // inside IHDR: its CRC no longer matches
     bytes notpng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
@@ -199,6 +205,8 @@ TEST(Png, BadPicturesFailWithAReason)
          "damaged PNG picture: the file ends inside the chunk at byte " + std::to_string(good.size() - 12)},
         {"image data cut short", halfdata, "damaged PNG picture: the image data ends before the last row"},
         {"image data cut short, then IEND", halfdataiend, "damaged PNG picture"},
+        {"long PLTE", longplte, "damaged PNG picture: the PLTE chunk at byte 33 is 3000000 bytes long"},
+        {"long critical chunk", longcritical, "damaged PNG picture: the ABCD chunk at byte 33 is 3000000 bytes long"},
         {"bad CRC", badcrc, "damaged PNG picture"},
         {"40 wide", wide, "the picture is 40 x 32 pixels; both sides must be multiples of 32"},
         {"8192 wide", huge, "the picture is 8192 x 32 pixels; at most 8160 x 8160 (255 x 255 blocks)"},
