@@ -219,7 +219,11 @@ static bool startrows(pngreader &r)
     png_structp png = r.png;
     png_infop info = r.info;
     png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    r.why = sizeproblem(width, height, png_get_rowbytes(png, info), r.imagebytes);
+    try {
+        r.why = sizeproblem(width, height, png_get_rowbytes(png, info), r.imagebytes);
+    } catch (const std::bad_alloc &) {
+        r.why = "out of memory";
+    }
     if (!r.why.empty()) return false;
     r.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
     if (r.indexed) {
@@ -290,6 +294,7 @@ static bool feedpng(pngreader &r)
             if (ancillary(r.data + at)) continue;
         }
         while (at < next) {
+            // A copy: png_process_data takes a buffer it may write to.
             size_t n = std::min(r.piece.size(), next - at);
             std::memcpy(r.piece.data(), r.data + at, n);
             png_process_data(r.png, r.info, r.piece.data(), n);
