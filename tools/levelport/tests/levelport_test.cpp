@@ -217,7 +217,7 @@ TEST(Png, BadPicturesFailWithAReason)
 // A chunk whose length claims more than the file holds is refused before
 // libpng sees it, whichever chunk it is: libpng would allocate and clear
 // what a text, palette suggestion or profile chunk claims before finding
-// the bytes missing. (The programs's tests hold the refusal to a memory
+// the bytes missing. (The program's tests hold the refusal to a memory
 // limit.)
 TEST(Png, ChunksClaimingMoreThanTheFileAreRefused)
 {
@@ -275,7 +275,7 @@ TEST(Png, AncillaryChunksAreSkippedUnread)
 }
 
 // Image data that runs on past the picture is not inflated: reading stops
-// at the last row (the programs's tests hold it to a CPU time limit with
+// at the last row (the program's tests hold it to a CPU time limit with
 // gigabytes more), and image data far larger than the picture can need is
 // refused before any of it is read.
 TEST(Png, ImageDataPastThePicture)
