@@ -216,6 +216,15 @@ bytes encodepng(const picture &p, int scale, int strips, std::string &why)
         for (int i : leftover) deflatestrip(p, scale, parts[i], i == strips - 1);
         for (std::thread &t : workers) t.join();
     }
+    // A strip that ran out of memory while the others were made beside it
+    // (under a memory limit each thread's own heap and stack take address
+    // space) is tried once more here, now that the other threads are gone.
+    for (int i = 0; i < strips; i++)
+        if (!parts[i].ok) {
+            parts[i].deflated = bytes();
+            parts[i].adler = 1;
+            deflatestrip(p, scale, parts[i], i == strips - 1);
+        }
     bytes zdata = {0x78, 0x01};  // deflate, 32 KB window, fastest
     uLong adler = 1;
     for (const strip &s : parts) {

@@ -3,16 +3,17 @@
 #include "levelport.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
+#include <cctype>
 #include <csetjmp>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <string>
 #include <new>
-#include <thread>
+#include <string>
 #include <unordered_map>
 
 namespace levelport {
@@ -38,19 +39,74 @@ static void pngwarning(png_structp, png_const_charp) {}
 // ---------------------------------------------------------------------------
 // PNG in
 // ---------------------------------------------------------------------------
+// The file is walked chunk by chunk before libpng sees any of it: every
+// chunk must lie wholly inside the file, and only the chunks the pixels
+// come from (IHDR, PLTE, IDAT, IEND, and any other critical chunk, which
+// libpng refuses) are handed on. Ancillary chunks (text, colour profiles,
+// thumbnails, colour hints) are skipped unread: nothing in them changes the
+// colour a pixel matches, and libpng would allocate, inflate or keep them.
+// libpng then reads progressively, fed a piece at a time, and the feeding
+// stops at the end of the chunk that holds the picture's last row: image
+// data running on past the picture is never inflated.
 constexpr int maxside = mapmaxx * blockpixels;  // 8160
 
-struct pngsource {
-    const unsigned char *data;
-    size_t size, at;
+struct pngreader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const unsigned char *data = nullptr;
+    size_t end = 0;              // after IEND, or the file's end
+    size_t imagebytes = 0;       // the IDAT chunks, with their length, name and CRC
+    bool indexed = false, interlaced = false;
+    bool done = false;           // the last row is in
+    picture p;
+    bytes rows;                  // interlaced pictures: all rows, filled pass by pass
+    size_t rowbytes = 0;
+    int indexmap[256];           // palette pictures: C64 colour of each entry, -1 far, -2 none
+    png_colorp plte = nullptr;
+    std::string why;             // why a callback stopped libpng; empty: libpng's own error
+    bytes piece;
+    ~pngreader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-static void pngread(png_structp png, png_bytep out, png_size_t size)
+static uint32_t chunklength(const unsigned char *at)
 {
-    pngsource *src = static_cast<pngsource *>(png_get_io_ptr(png));
-    if (size > src->size - src->at) png_error(png, "cut off");
-    std::memcpy(out, src->data + src->at, size);
-    src->at += size;
+    return static_cast<uint32_t>(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3];
+}
+
+static bool ancillary(const unsigned char *chunk) { return chunk[4] & 0x20; }
+static bool named(const unsigned char *chunk, const char *name) { return std::memcmp(chunk + 4, name, 4) == 0; }
+
+static std::string chunkname(const unsigned char *chunk)
+{
+    for (int i = 4; i < 8; i++)
+        if (!std::isalpha(chunk[i])) return "a chunk";
+    return "the " + std::string(reinterpret_cast<const char *>(chunk + 4), 4) + " chunk";
+}
+
+// Walks the chunks once before libpng sees any: each must lie wholly inside
+// the file (libpng would allocate what a text or profile chunk claims before
+// finding the bytes missing), and the critical ones other than IDAT must be
+// as small as their kind allows (IHDR 13 bytes, PLTE 768, IEND none; libpng
+// would gather a longer one whole, piece by piece, before refusing it).
+static void scanchunks(const unsigned char *data, size_t size, pngreader &r)
+{
+    size_t at = 8;
+    while (at < size) {
+        size_t left = size - at;
+        if (left < 12) fail("damaged PNG picture: the file ends inside the chunk at byte " + std::to_string(at));
+        const unsigned char *chunk = data + at;
+        uint32_t length = chunklength(chunk);
+        if (length > 0x7fffffffu || length > left - 12)
+            fail("damaged PNG picture: " + chunkname(chunk) + " at byte " + std::to_string(at) + " claims " +
+                 std::to_string(length) + " bytes, the file has room for " + std::to_string(left - 12));
+        if (!ancillary(chunk) && named(chunk, "IDAT")) r.imagebytes += 12 + static_cast<size_t>(length);
+        else if (!ancillary(chunk) && length > 768)
+            fail("damaged PNG picture: " + chunkname(chunk) + " at byte " + std::to_string(at) + " is " +
+                 std::to_string(length) + " bytes long");
+        at += 12 + static_cast<size_t>(length);
+        if (named(chunk, "IEND")) break;
+    }
+    r.end = at;
 }
 
 // The C64 colour of an RGB value, or -1 when none lies within the tolerance.
@@ -94,12 +150,6 @@ static void matchrow(const unsigned char *rgb, int width, int y, unsigned char *
     }
 }
 
-struct pngreadguard {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~pngreadguard() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
 // Palette entries become C64 colours once; a pixel of an entry far from
 // every C64 colour fails where it is used.
 static void matchindexrow(const unsigned char *indices, const int *indexmap, const png_color *plte, int width,
@@ -114,40 +164,73 @@ static void matchindexrow(const unsigned char *indices, const int *indexmap, con
     }
 }
 
-picture decodepng(const unsigned char *data, size_t size)
+static void matchrows(pngreader &r, const unsigned char *row, int y)
 {
-    if (size < 8 || png_sig_cmp(data, 0, 8)) fail("not a PNG picture");
-    picture p;
-    bytes rows;         // interlaced pictures: all rows at once
-    int indexmap[256];  // palette pictures: C64 colour of each entry, -1 far, -2 none
-    png_colorp plte = nullptr;
-    int entries = 0;
-    pngsource src{data, size, 0};
-    pngreadguard g;
-    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfailed, pngwarning);
-    if (!g.png) fail("out of memory");
-    g.info = png_create_info_struct(g.png);
-    if (!g.info) fail("out of memory");
-    if (setjmp(png_jmpbuf(g.png))) fail("damaged PNG picture");
-    png_structp png = g.png;
-    png_infop info = g.info;
-    png_set_read_fn(png, &src, pngread);
-    png_set_user_limits(png, 1000000, 1000000);
-    png_set_chunk_malloc_max(png, 8 << 20);
-    png_read_info(png, info);
-    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    int type = png_get_color_type(png, info);
+    unsigned char *out = r.p.pixels.data() + static_cast<size_t>(y) * r.p.width;
+    if (r.indexed) matchindexrow(row, r.indexmap, r.plte, r.p.width, y, out);
+    else matchrow(row, r.p.width, y, out);
+}
+
+// Why a picture of this size cannot be read, or empty. rawrow is the bytes
+// of a row as stored, before any conversion.
+static std::string sizeproblem(png_uint_32 width, png_uint_32 height, size_t rawrow, size_t imagebytes)
+{
     if (width % blockpixels || height % blockpixels)
-        fail("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels; both sides must be multiples of 32");
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels; both sides must be multiples of 32";
     if (width > maxside || height > maxside)
-        fail("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels; at most 8160 x 8160 (255 x 255 blocks)");
-    bool indexed = type == PNG_COLOR_TYPE_PALETTE;
-    if (indexed) {
-        if (!png_get_PLTE(png, info, &plte, &entries)) entries = 0;
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels; at most 8160 x 8160 (255 x 255 blocks)";
+    // The image data inflates to each row after a filter byte (an interlaced
+    // picture's seven passes add a few bytes a row). Deflate stores data
+    // that does not compress with 5 bytes of framing per 64 KB, and no
+    // encoder's codes take more than 9 bits a byte, so twice the raw size
+    // (plus room for small pictures and the 12 bytes around each IDAT chunk)
+    // holds any honest encoder's output; more is padding that would only
+    // cost time to read.
+    size_t raw = static_cast<size_t>(height) * (rawrow + 8);
+    size_t most = 2 * raw + (1u << 20);
+    if (imagebytes > most)
+        return "the picture has " + std::to_string(imagebytes) + " bytes of image data, more than a " +
+               std::to_string(width) + " x " + std::to_string(height) + " picture can need (" +
+               std::to_string(most) + ")";
+    return "";
+}
+
+// Runs inside libpng, which is not made to be thrown through: each step
+// reports a failure as false with the reason in r.why, and the callback then
+// stops libpng with png_error.
+static bool allocatepicture(pngreader &r, png_uint_32 width, png_uint_32 height)
+{
+    try {
+        r.p.width = static_cast<int>(width);
+        r.p.height = static_cast<int>(height);
+        r.p.pixels.resize(static_cast<size_t>(width) * height);
+        if (r.interlaced) r.rows.resize(r.rowbytes * height);
+    } catch (const std::bad_alloc &) {
+        r.why = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+static bool startrows(pngreader &r)
+{
+    png_structp png = r.png;
+    png_infop info = r.info;
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    try {
+        r.why = sizeproblem(width, height, png_get_rowbytes(png, info), r.imagebytes);
+    } catch (const std::bad_alloc &) {
+        r.why = "out of memory";
+    }
+    if (!r.why.empty()) return false;
+    r.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (r.indexed) {
+        int entries = 0;
+        if (!png_get_PLTE(png, info, &r.plte, &entries)) entries = 0;
         for (int i = 0; i < 256; i++)
-            indexmap[i] = i < entries ? c64colour(plte[i].red, plte[i].green, plte[i].blue) : -2;
+            r.indexmap[i] = i < entries ? c64colour(r.plte[i].red, r.plte[i].green, r.plte[i].blue) : -2;
         png_set_packing(png);
     } else {
         png_set_expand(png);
@@ -155,26 +238,90 @@ picture decodepng(const unsigned char *data, size_t size)
         png_set_gray_to_rgb(png);
         png_set_strip_alpha(png);
     }
-    int passes = png_set_interlace_handling(png);
+    r.interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
-    size_t rowbytes = png_get_rowbytes(png, info);
-    if (rowbytes != static_cast<size_t>(width) * (indexed ? 1 : 3)) fail("unsupported PNG picture");
-    p.width = static_cast<int>(width);
-    p.height = static_cast<int>(height);
-    p.pixels.resize(static_cast<size_t>(width) * height);
-    rows.resize(passes > 1 ? rowbytes * height : rowbytes);
-    for (int pass = 0; pass < passes; pass++)
-        for (png_uint_32 y = 0; y < height; y++) {
-            unsigned char *row = rows.data() + (passes > 1 ? y * rowbytes : 0);
-            png_read_row(png, row, nullptr);
-            if (pass < passes - 1) continue;
-            unsigned char *out = p.pixels.data() + static_cast<size_t>(y) * width;
-            if (indexed)
-                matchindexrow(row, indexmap, plte, p.width, static_cast<int>(y), out);
-            else
-                matchrow(row, p.width, static_cast<int>(y), out);
+    r.rowbytes = png_get_rowbytes(png, info);
+    if (r.rowbytes != static_cast<size_t>(width) * (r.indexed ? 1 : 3)) {
+        r.why = "unsupported PNG picture";
+        return false;
+    }
+    return allocatepicture(r, width, height);
+}
+
+static void pnginfo(png_structp png, png_infop)
+{
+    if (!startrows(*static_cast<pngreader *>(png_get_progressive_ptr(png)))) png_error(png, "refused");
+}
+
+// A row of an interlaced picture is combined into the whole (and matched
+// once all passes are in); a row of a plain one is matched at once.
+static bool takerow(pngreader &r, png_bytep row, png_uint_32 y, int pass)
+{
+    if (y >= static_cast<png_uint_32>(r.p.height)) return true;
+    if (r.interlaced) {
+        png_progressive_combine_row(r.png, r.rows.data() + y * r.rowbytes, row);
+    } else {
+        try {
+            matchrows(r, row, static_cast<int>(y));
+        } catch (const failure &f) {
+            r.why = f.message;
+            return false;
+        } catch (const std::bad_alloc &) {
+            r.why = "out of memory";
+            return false;
         }
-    return p;
+    }
+    if (pass == (r.interlaced ? 6 : 0) && y + 1 == static_cast<png_uint_32>(r.p.height)) r.done = true;
+    return true;
+}
+
+static void pngrow(png_structp png, png_bytep row, png_uint_32 y, int pass)
+{
+    if (!takerow(*static_cast<pngreader *>(png_get_progressive_ptr(png)), row, y, pass)) png_error(png, "refused");
+}
+
+// Feeds libpng the signature and the critical chunks, up to the end of the
+// one that holds the last row (libpng checks its CRC without inflating the
+// rest); false when libpng or a callback stopped. Nothing but r, which
+// lives outside, is kept across setjmp.
+static bool feedpng(pngreader &r)
+{
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_set_progressive_read_fn(r.png, &r, pnginfo, pngrow, nullptr);
+    for (size_t at = 0, next = 8; at < r.end && !r.done; at = next) {
+        if (at > 0) {
+            next = at + 12 + chunklength(r.data + at);
+            if (ancillary(r.data + at)) continue;
+        }
+        while (at < next) {
+            // A copy: png_process_data takes a buffer it may write to.
+            size_t n = std::min(r.piece.size(), next - at);
+            std::memcpy(r.piece.data(), r.data + at, n);
+            png_process_data(r.png, r.info, r.piece.data(), n);
+            at += n;
+        }
+    }
+    return true;
+}
+
+picture decodepng(const unsigned char *data, size_t size)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8)) fail("not a PNG picture");
+    pngreader r;
+    r.data = data;
+    scanchunks(data, size, r);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfailed, pngwarning);
+    if (!r.png) fail("out of memory");
+    r.info = png_create_info_struct(r.png);
+    if (!r.info) fail("out of memory");
+    png_set_user_limits(r.png, 1000000, 1000000);
+    png_set_chunk_malloc_max(r.png, 8 << 20);
+    r.piece.resize(1 << 16);
+    if (!feedpng(r)) fail(r.why.empty() ? "damaged PNG picture" : r.why);
+    if (!r.done) fail("damaged PNG picture: the image data ends before the last row");
+    if (r.interlaced)
+        for (int y = 0; y < r.p.height; y++) matchrows(r, r.rows.data() + y * r.rowbytes, y);
+    return std::move(r.p);
 }
 
 // ---------------------------------------------------------------------------

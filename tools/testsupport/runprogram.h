@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,11 @@ struct runoptions {
     const std::string *input = nullptr;  // fed to standard input through a pipe
     long long filesizelimit = -1;  // largest file it may write (ulimit -f), bytes
     long long memorylimit = -1;    // address space (ulimit -v), bytes
+    long long cpulimit = -1;       // CPU time (ulimit -t), seconds; past it the program dies of SIGXCPU
+    // Processes and threads its user may have (ulimit -u). The limit does not
+    // bind root, so the program then runs as nobody (its folders must let
+    // nobody in).
+    long long processlimit = -1;
     bool signalexpected = false;   // a death by signal is what the test wants
     int runas = -1;                // user and group id to run as (root's override dropped)
 };
@@ -88,6 +94,21 @@ inline void addsanitizeroption(const char *name, const std::string &extra)
     }
     if (o.runas >= 0 && !becomeuser(o.runas))
         _exit(runas_failed);
+    if (o.cpulimit >= 0) {
+        rlimit r{rlim_t(o.cpulimit), rlim_t(o.cpulimit)};
+        setrlimit(RLIMIT_CPU, &r);
+    }
+    if (o.processlimit >= 0) {
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(126);
+        // Set after the change of user: set before, it would mark the new
+        // user as over the limit and make the exec fail.
+        rlimit r{rlim_t(o.processlimit), rlim_t(o.processlimit)};
+        setrlimit(RLIMIT_NPROC, &r);
+        // LeakSanitizer's check at exit needs a process of its own.
+        addsanitizeroption("ASAN_OPTIONS", "detect_leaks=0");
+    }
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0)
         _exit(126);
     addsanitizeroption("ASAN_OPTIONS", "exitcode=" + std::to_string(asan_exitcode));

@@ -1,14 +1,21 @@
 // levelport's commands as the user runs them (files in, files out), on a
 // full 255 x 255 level (an 8160 x 8160 picture) and on the editor's 100 x 20
 // start size; arguments width, height, random. Goals: png of the full level at most 1 s, import-png of it at
-// most 2 s, the small level well under 50 ms each way.
+// most 2 s, the small level well under 50 ms each way; hostile pictures
+// (ImportHostilePng) no slower than an honest one of their size.
+#include "hostilepng.h"
 #include "levelport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace levelfile;
@@ -17,7 +24,7 @@ using namespace levelfile;
 // every colour, 256 different blocks, a random map, one zone over it all,
 // the worst case for the PNG compression. Otherwise the demo level's map
 // repeated over the size, as levels look.
-static std::string prepare(int w, int h, bool random)
+static const std::string &benchfolder()
 {
     static std::string dir;
     if (dir.empty()) {
@@ -26,6 +33,12 @@ static std::string prepare(int w, int h, bool random)
         dir = t;
         std::atexit([] { fs::remove_all(dir); });
     }
+    return dir;
+}
+
+static std::string prepare(int w, int h, bool random)
+{
+    const std::string &dir = benchfolder();
     std::string base = dir + "/lev" + std::to_string(w) + "x" + std::to_string(h) + (random ? "r" : "d");
     if (fs::exists(base + ".map")) return base;
     if (!random) {
@@ -78,5 +91,35 @@ static void ImportPng(benchmark::State &state)
         if (command(args) != 0) state.SkipWithError("import-png failed");
 }
 BENCHMARK(ImportPng)->ArgsProduct({{255}, {255}, {0, 1}})->ArgsProduct({{100}, {20}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Hostile pictures, which must cost no more than the picture: 0, 201 bytes
+// whose tEXt chunk claims 2 GiB (refused); 1, a 2048 x 2048 picture whose
+// image data runs 8 GiB of zeros past its rows, in 8 MB (read to its last
+// row); 2, the same 8 GiB after a 32 x 32 picture (refused unread).
+static void ImportHostilePng(benchmark::State &state)
+{
+    static const char *const names[] = {"bomb", "surplus", "surplussmall"};
+    std::string file = benchfolder() + "/" + names[state.range(0)] + ".png";
+    if (!fs::exists(file)) {
+        hostilepng::bytes png = state.range(0) == 0   ? hostilepng::chunkbomb("tEXt")
+                                : state.range(0) == 1 ? hostilepng::blackpicture(2048, 2048, 8192)
+                                                      : hostilepng::blackpicture(32, 32, 8192);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(png.data()),
+                                                     static_cast<std::streamsize>(png.size()));
+    }
+    int want = state.range(0) == 1 ? 0 : 1;
+    // The refusal's line goes to standard output, once a run: away with it.
+    std::fflush(stdout);
+    int out = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    for (auto _ : state)
+        if (command({"import-png", file, benchfolder() + "/hostile"}) != want)
+            state.SkipWithError("import-png ended otherwise");
+    std::fflush(stdout);
+    dup2(out, 1);
+    close(out);
+    close(null);
+}
+BENCHMARK(ImportHostilePng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

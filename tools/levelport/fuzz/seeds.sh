@@ -1,7 +1,8 @@
 #!/bin/sh
 # Seed corpora of the levelport harnesses: PNG pictures made by netpbm (RGB
-# and palette, plain and interlaced) and levelport's picture of the demo
-# level; Tiled maps in each tile encoding with actors, doors and zones.
+# and palette, plain and interlaced), levelport's picture of the demo level
+# and hostile pictures made byte by byte; Tiled maps in each tile encoding
+# with actors, doors and zones.
 #   seeds.sh <corpus root> <fuzz build dir> <common seed dir>
 set -e
 root=$1
@@ -38,6 +39,26 @@ done
 if [ -f "$top/docs/levelport-demo.png" ]; then
     { printf '\001\000\000\000'; cat "$top/docs/levelport-demo.png"; } > "$png/demo-multi"
 fi
+
+# Hostile pictures, made byte by byte: a 201-byte picture whose tEXt, zTXt,
+# iTXt or sPLT chunk claims 2 GiB, and a 64 x 64 black picture whose image
+# data runs on for 512 MiB of zeros past its rows (copies of one deflated
+# MiB, 530 KB in all).
+perl -MCompress::Zlib -e '
+    sub chunk { my ($t, $d) = @_; pack("N", length $d) . $t . $d . pack("N", crc32($t . $d)) }
+    sub head { "\x89PNG\r\n\x1a\n" . chunk("IHDR", pack("NNC5", $_[0], $_[0], 8, 3, 0, 0, 0)) . chunk("PLTE", "\0\0\0") }
+    sub zeros { my ($d) = deflateInit(-Level => 9, -WindowBits => -15); $d->deflate("\0" x $_[0]) . $d->flush(Z_SYNC_FLUSH) }
+    my $dir = shift;
+    for my $name (qw(tEXt zTXt iTXt sPLT)) {
+        my $png = head(32) . pack("N", 0x7fffffff) . $name . "Comment\0";
+        $png .= "x" x (201 - length $png);
+        open(my $f, ">", "$dir/bomb-$name") or die; print $f "\0\0\0\0" . $png; close $f;
+    }
+    my $rows = 64 * 65;
+    my $all = $rows + 512 * 1048576;
+    my $z = "\x78\xda" . zeros($rows) . (zeros(1048576) x 512) . "\x03\x00" . pack("N", ($all % 65521) << 16 | 1);
+    open(my $f, ">", "$dir/surplus-multi") or die; print $f "\1\0\0\0" . head(64) . chunk("IDAT", $z) . chunk("IEND", ""); close $f;
+' "$png"
 
 # Tiled maps: 3 x 2 tiles, the tile data in each encoding.
 tmxmap()

@@ -3,6 +3,7 @@
 // maps Tiled itself wrote import; the four assemblers build the level files
 // from its source byte for byte; netpbm reads its pictures and makes the
 // pictures it imports; bad input is one line, exit 1 and no output touched.
+#include "hostilepng.h"
 #include "levelport.h"
 #include "runprogram.h"
 
@@ -125,6 +126,74 @@ TEST(LevelportPng, CharAndBlockSheetsAsNetpbmReadsThem)
     ASSERT_EQ(lp({"blocks", sample, s("b.png")}).status, 0);
     EXPECT_EQ(ppmof(s("c.png"), s).substr(0, 15), "P6\n128 128\n255\n");
     EXPECT_EQ(ppmof(s("b.png"), s).substr(0, 15), "P6\n512 512\n255\n");
+}
+
+// Every kind of PNG netpbm makes reads to the same C64 colours: palette (2
+// and 4 bits, with transparency), RGB and grey in 8 and 16 bits, 1-bit grey,
+// with alpha, interlaced or not.
+TEST(LevelportPng, EveryKindOfPngReads)
+{
+    scratch s;
+    // 64 x 32 pixels in diagonal stripes of the given C64 colours.
+    using levelport::picture;
+    auto stripes = [](const std::vector<int> &colours) {
+        picture p;
+        p.width = 64;
+        p.height = 32;
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 64; x++)
+                p.pixels.push_back(static_cast<unsigned char>(colours[(x / 4 + y / 3) % colours.size()]));
+        return p;
+    };
+    // As netpbm text: PPM, or PGM when grey is true (the colours must be grey).
+    auto netpbm = [](const picture &p, bool grey, int maxval) {
+        std::string t = std::string(grey ? "P2" : "P3") + "\n64 32\n" + std::to_string(maxval) + "\n";
+        for (unsigned char c : p.pixels)
+            for (int k = 0; k < (grey ? 1 : 3); k++)
+                t += std::to_string(c64rgb[c][k] * maxval / 255) + (k == (grey ? 0 : 2) ? "\n" : " ");
+        return t;
+    };
+    picture colour = stripes({0, 1, 2, 6}), grey = stripes({0, 1, 11, 12, 15}), bw = stripes({0, 1});
+    std::string alpha = "P2\n64 32\n255\n";
+    for (int i = 0; i < 64 * 32; i++) alpha += std::to_string(i % 256) + "\n";
+    spit(s("alpha.pgm"), alpha);
+    spit(s("colour.ppm"), netpbm(colour, false, 255));
+    spit(s("colour16.ppm"), netpbm(colour, false, 65535));
+    spit(s("grey.pgm"), netpbm(grey, true, 255));
+    spit(s("grey16.pgm"), netpbm(grey, true, 65535));
+    spit(s("bw.pgm"), netpbm(bw, true, 1));
+    struct {
+        const char *options, *input;
+        const picture &want;
+        int depth, type, interlace;  // as the PNG's header says
+    } cases[] = {
+        {"", "colour.ppm", colour, 2, 3, 0},
+        {"-interlace", "colour.ppm", colour, 2, 3, 1},
+        {"-transparent=black", "colour.ppm", colour, 2, 3, 0},
+        {"-force", "colour.ppm", colour, 8, 2, 0},
+        {"-force -interlace", "colour.ppm", colour, 8, 2, 1},
+        {"-force", "colour16.ppm", colour, 16, 2, 0},
+        {"-force -interlace", "colour16.ppm", colour, 16, 2, 1},
+        {"-force -alpha=alpha.pgm", "colour.ppm", colour, 8, 6, 0},
+        {"", "grey.pgm", grey, 4, 3, 0},
+        {"-interlace", "grey.pgm", grey, 4, 3, 1},
+        {"-force", "grey.pgm", grey, 8, 0, 0},
+        {"-force -interlace", "grey16.pgm", grey, 16, 0, 1},
+        {"-force -alpha=alpha.pgm", "grey.pgm", grey, 8, 4, 0},
+        {"-force", "bw.pgm", bw, 1, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " " + c.input);
+        ASSERT_EQ(shell("cd '" + s.dir.string() + "' && " PNMTOPNG " " + c.options + " " + c.input +
+                        " > in.png 2>/dev/null"), 0);
+        std::string png = slurp(s("in.png"));
+        ASSERT_GT(png.size(), 29u);
+        EXPECT_EQ(png[24], c.depth);
+        EXPECT_EQ(png[25], c.type);
+        EXPECT_EQ(png[28], c.interlace);
+        picture got = levelport::decodepng(reinterpret_cast<const unsigned char *>(png.data()), png.size());
+        EXPECT_EQ(got.pixels, c.want.pixels);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -423,5 +492,105 @@ TEST(LevelportBadInput, OneLineExitOneNothingWritten)
         EXPECT_EQ(r.out, infolder(c.message, s) + "\n");
         EXPECT_EQ(slurp(s("out")), "old contents");
         EXPECT_EQ(s.names(), before);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hostile pictures and tight limits
+// ---------------------------------------------------------------------------
+// The address space the program gets where a test holds it to a memory
+// limit; AddressSanitizer's shadow memory makes such a limit meaningless.
+static runoptions limited(long long cpuseconds)
+{
+    runoptions o;
+    o.cpulimit = cpuseconds;
+    if (!addresssanitized()) o.memorylimit = 512ll << 20;
+    return o;
+}
+
+// A 201-byte picture whose text, compressed text, international text or
+// suggested palette chunk claims 2 GiB is refused at once, within 512 MB
+// (libpng would allocate and clear the 2 GiB before finding them missing).
+TEST(LevelportHostilePng, ChunkClaimingTwoGigabytesRefusedWithinAMemoryLimit)
+{
+    for (const char *name : {"tEXt", "zTXt", "iTXt", "sPLT"}) {
+        SCOPED_TRACE(name);
+        scratch s;
+        spit(s("in.png"), hostilepng::text(hostilepng::chunkbomb(name)));
+        runresult r = run({program, "import-png", s("in.png"), s("lev")}, limited(10));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, s("in.png") + ": damaged PNG picture: the " + name +
+                             " chunk at byte 48 claims 2147483647 bytes, the file has room for 141\n");
+        EXPECT_EQ(s.names(), std::vector<std::string>{"in.png"});
+    }
+}
+
+// 8 GiB of zeros after the rows of a 2048 x 2048 picture, in 8 MB: the
+// level is made from the rows within a few CPU seconds and 512 MB, the rest
+// never inflated (inflating it takes over 20 CPU seconds, and a death by
+// SIGXCPU fails the test). After the rows of a 32 x 32 picture the same
+// data is far more than the picture can need and refused unread.
+TEST(LevelportHostilePng, ImageDataPastThePictureIsNotInflated)
+{
+    scratch s;
+    spit(s("in.png"), hostilepng::text(hostilepng::blackpicture(2048, 2048, 8192)));
+    runresult r = run({program, "import-png", s("in.png"), s("lev")}, limited(10));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto l = levelport::loadlevel(s("lev"));
+    EXPECT_EQ(l->mapwidth, 64);
+    EXPECT_EQ(l->mapheight, 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) ASSERT_EQ(l->map[y * mapstride + x], 0) << x << ", " << y;
+
+    hostilepng::bytes small = hostilepng::blackpicture(32, 32, 8192);
+    spit(s("small.png"), hostilepng::text(small));
+    r = run({program, "import-png", s("small.png"), s("lev2")}, limited(10));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, s("small.png") + ": the picture has " + std::to_string(small.size() - 8 - 25 - 15 - 12) +
+                         " bytes of image data, more than a 32 x 32 picture can need (1051136)\n");
+}
+
+// With one process allowed to its user, png's compression threads cannot
+// start: the strips are compressed on the calling thread instead, into the
+// same file as with threads.
+TEST(LevelportLimits, PngWithoutThreads)
+{
+    scratch s;
+    fs::permissions(s.dir, fs::perms::all);  // the program runs as nobody
+    // At scale 8 the demo level is 31 MB of image data: a strip a processor.
+    ASSERT_EQ(lp({"png", sample, s("threads.png"), "--scale", "8"}).status, 0);
+    runoptions o;
+    o.processlimit = 1;
+    runresult r = run({program, "png", sample, s("one.png"), "--scale", "8"}, o);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(s("one.png")), slurp(s("threads.png")));
+}
+
+// Under a memory limit png and import-png either do their work or say "out
+// of memory": never an abort, never a file cut short. From 128 MB on they
+// do their work, whether or not the compression threads get what they need
+// beside each other (a strip whose thread fails is made again alone).
+TEST(LevelportLimits, MemoryLimitsGiveTheWorkOrOneLine)
+{
+    if (addresssanitized()) GTEST_SKIP() << "no address space limit under AddressSanitizer";
+    scratch s;
+    ASSERT_EQ(lp({"png", sample, s("want.png"), "--scale", "8"}).status, 0);
+    ASSERT_EQ(lp({"png", sample, s("in.png"), "--zone", "0", "--scale", "4"}).status, 0);
+    ASSERT_EQ(lp({"import-png", s("in.png"), s("want"), "--multicolour"}).status, 0);
+    for (long long mib : {32, 64, 128, 192, 256, 320, 384, 448}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        runoptions o;
+        o.memorylimit = mib << 20;
+        runresult r = run({program, "png", sample, s("got.png"), "--scale", "8"}, o);
+        if (r.status == 0) EXPECT_EQ(slurp(s("got.png")), slurp(s("want.png")));
+        else EXPECT_EQ(r.out, "out of memory\n");
+        EXPECT_EQ(r.status, mib >= 128 ? 0 : r.status <= 1 ? r.status : 1);
+        fs::remove(s("got.png"));
+        if (mib > 128) continue;
+        r = run({program, "import-png", s("in.png"), s("got"), "--multicolour"}, o);
+        if (r.status == 0) EXPECT_EQ(levelbytes(s("got")), levelbytes(s("want")));
+        else EXPECT_EQ(r.out, s("in.png") + ": out of memory\n");
+        EXPECT_EQ(r.status, mib >= 128 ? 0 : r.status <= 1 ? r.status : 1);
     }
 }

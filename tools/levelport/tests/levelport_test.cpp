@@ -1,5 +1,6 @@
 // levelport's steps in memory: drawing, PNG out and in, cutting pictures,
 // Tiled maps, names.txt, assembler source.
+#include "hostilepng.h"
 #include "levelport.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +172,23 @@ TEST(Png, RoundTripAtEachScaleInStrips)
 TEST(Png, BadPicturesFailWithAReason)
 {
     bytes good = encodepng(randompicture(32, 32, 3), 1);
-    bytes cut(good.begin(), good.end() - 20);
+    const size_t idat = 33 + 12 + 48;  // after IHDR and PLTE
+    const size_t idatlength = bigendian(good, idat);
+    ASSERT_EQ(good.size(), idat + 12 + idatlength + 12);
+    bytes cut(good.begin(), good.end() - 20);  // IEND and the IDAT chunk's last 8 bytes
+    bytes cutiniend(good.begin(), good.end() - 4);
+    // A whole IDAT chunk holding half the image data, without and with IEND.
+    bytes halfdata(good.begin(), good.begin() + idat);
+    hostilepng::append(halfdata, hostilepng::chunk("IDAT", bytes(good.begin() + idat + 8,
+                                                                 good.begin() + idat + 8 + idatlength / 2)));
+    bytes halfdataiend = halfdata;
+    hostilepng::append(halfdataiend, hostilepng::chunk("IEND", {}));
+    // A palette of a million entries; an unknown critical chunk as long.
+    bytes longplte(good.begin(), good.begin() + 33);
+    hostilepng::append(longplte, hostilepng::chunk("PLTE", bytes(3000000, 0)));
+    hostilepng::append(longplte, bytes(good.begin() + idat, good.end()));
+    bytes longcritical = longplte;
+    std::memcpy(longcritical.data() + 33 + 4, "ABCD", 4);
     bytes badcrc = good;
     badcrc[30] ^= 1;  // inside IHDR: its CRC no longer matches
     bytes notpng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
@@ -180,11 +197,18 @@ TEST(Png, BadPicturesFailWithAReason)
     struct {
         const char *what;
         bytes data;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"empty", {}, "not a PNG picture"},
         {"GIF", notpng, "not a PNG picture"},
-        {"cut off", cut, "damaged PNG picture"},
+        {"cut off", cut, "damaged PNG picture: the IDAT chunk at byte 93 claims " + std::to_string(idatlength) +
+                             " bytes, the file has room for " + std::to_string(idatlength - 8)},
+        {"cut in IEND", cutiniend,
+         "damaged PNG picture: the file ends inside the chunk at byte " + std::to_string(good.size() - 12)},
+        {"image data cut short", halfdata, "damaged PNG picture: the image data ends before the last row"},
+        {"image data cut short, then IEND", halfdataiend, "damaged PNG picture"},
+        {"long PLTE", longplte, "damaged PNG picture: the PLTE chunk at byte 33 is 3000000 bytes long"},
+        {"long critical chunk", longcritical, "damaged PNG picture: the ABCD chunk at byte 33 is 3000000 bytes long"},
         {"bad CRC", badcrc, "damaged PNG picture"},
         {"40 wide", wide, "the picture is 40 x 32 pixels; both sides must be multiples of 32"},
         {"8192 wide", huge, "the picture is 8192 x 32 pixels; at most 8160 x 8160 (255 x 255 blocks)"},
@@ -259,6 +283,83 @@ TEST(Png, ColoursAtAndJustPastTheTolerance)
                           std::string("pixel (5, 7) has colour ") + hex + ", farther than 24 from every C64 colour");
             }
         }
+}
+
+// A chunk whose length claims more than the file holds is refused before
+// libpng sees it, whichever chunk it is: libpng would allocate and clear
+// what a text, palette suggestion or profile chunk claims before finding
+// the bytes missing. (The program's tests hold the refusal to a memory
+// limit.)
+TEST(Png, ChunksClaimingMoreThanTheFileAreRefused)
+{
+    for (const char *name : {"tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf", "IDAT", "abCd"}) {
+        bytes bomb = hostilepng::chunkbomb(name);
+        ASSERT_EQ(bomb.size(), 201u);
+        EXPECT_EQ(failureof([&] { decodepng(bomb.data(), bomb.size()); }),
+                  "damaged PNG picture: the " + std::string(name) +
+                      " chunk at byte 48 claims 2147483647 bytes, the file has room for 141")
+            << name;
+    }
+    // Just one byte more than there is; a length that is no PNG length;
+    // a name that is no name.
+    bytes onemore = hostilepng::chunkbomb("tEXt");
+    onemore[48 + 3] = 142, onemore[48 + 2] = onemore[48 + 1] = onemore[48] = 0;
+    bytes huge = onemore;
+    huge[48] = 0xff;
+    bytes noname = hostilepng::chunkbomb("tEXt");
+    noname[53] = 1;
+    struct {
+        const char *what;
+        bytes data;
+        std::string message;
+    } cases[] = {
+        {"one byte more", onemore, "damaged PNG picture: the tEXt chunk at byte 48 claims 142 bytes, the file has room for 141"},
+        {"length over 2^31", huge, "damaged PNG picture: the tEXt chunk at byte 48 claims 4278190222 bytes, the file has room for 141"},
+        {"no name", noname, "damaged PNG picture: a chunk at byte 48 claims 2147483647 bytes, the file has room for 141"},
+    };
+    for (auto &c : cases) EXPECT_EQ(failureof([&] { decodepng(c.data.data(), c.data.size()); }), c.message) << c.what;
+}
+
+// Text, profile and other ancillary chunks are skipped unread, however
+// large, wherever they stand and whatever their CRC; the picture reads.
+TEST(Png, AncillaryChunksAreSkippedUnread)
+{
+    bytes big(3 << 20, 0xa5);
+    bytes extra = hostilepng::chunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'});
+    hostilepng::append(extra, hostilepng::chunk("zTXt", big));
+    bytes badcrc = hostilepng::chunk("iCCP", {'p', 0, 0, 1, 2, 3});
+    badcrc.back() ^= 1;
+    hostilepng::append(extra, badcrc);
+    hostilepng::append(extra, hostilepng::chunk("sPLT", {'s', 0, 8, 0, 0, 0, 0, 0, 0}));
+    bytes png = hostilepng::blackpicture(64, 32, 0, extra);
+    picture p = decodepng(png.data(), png.size());
+    EXPECT_EQ(p.width, 64);
+    EXPECT_EQ(p.height, 32);
+    EXPECT_EQ(p.pixels, bytes(64 * 32, 0));
+    // An encoder's own picture with the same chunks between IHDR and PLTE
+    // and after IEND.
+    picture q = randompicture(64, 32, 7);
+    bytes made = encodepng(q, 1);
+    made.insert(made.begin() + 33, extra.begin(), extra.end());
+    hostilepng::append(made, extra);
+    EXPECT_EQ(decodepng(made.data(), made.size()).pixels, q.pixels);
+}
+
+// Image data that runs on past the picture is not inflated: reading stops
+// at the last row (the program's tests hold it to a CPU time limit with
+// gigabytes more), and image data far larger than the picture can need is
+// refused before any of it is read.
+TEST(Png, ImageDataPastThePicture)
+{
+    for (int mib : {0, 1, 64}) {
+        bytes png = hostilepng::blackpicture(64, 64, static_cast<uint64_t>(mib));
+        picture p = decodepng(png.data(), png.size());
+        EXPECT_EQ(p.pixels, bytes(64 * 64, 0)) << mib;
+    }
+    bytes over = hostilepng::blackpicture(32, 32, 1200);  // 1.2 GiB of zeros in 1.2 MB
+    EXPECT_EQ(failureof([&] { decodepng(over.data(), over.size()); }),
+              "the picture has " + std::to_string(over.size() - 33 - 15 - 12) +
+                  " bytes of image data, more than a 32 x 32 picture can need (1051136)");
 }
 
 // ---------------------------------------------------------------------------
