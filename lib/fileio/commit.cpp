@@ -375,7 +375,13 @@ recovery recovercommit(const std::string &journalname, const std::vector<std::st
     bool forward = !lostcount || renamedcount;
     std::set<std::string> folders;
     for (std::size_t i = 0; i < j.entries.size(); i++) {
-        if (state[i] == renamed) continue;
+        struct stat st;
+        if (state[i] == renamed) {
+            // A damaged copy may still be there when the old contents
+            // already were the new ones.
+            if (lstat(temps[i].c_str(), &st) == 0) removefile(temps[i]);
+            continue;
+        }
         if (state[i] == torename && forward) {
             if (!step("rename", finals[i]) || rename(temps[i].c_str(), finals[i].c_str()) != 0) {
                 // The journal stays for another try.
@@ -385,7 +391,7 @@ recovery recovercommit(const std::string &journalname, const std::vector<std::st
             }
             r.renamed++;
             folders.insert(folderof(finals[i]));
-        } else {
+        } else if (lstat(temps[i].c_str(), &st) == 0) {
             removefile(temps[i]);
         }
     }

@@ -435,6 +435,23 @@ TEST(Recovery, ALostFileRollsBackOnlyWhileNothingIsRenamed)
     }
 }
 
+// A file saved with the contents it had counts as renamed whatever became
+// of its temporary file, which goes.
+TEST(Recovery, AFileWhoseNewContentsAreItsOldOnesCountsAsDone)
+{
+    folder dir;
+    threefiles set(dir);
+    set.files[1].bytes = text("old b");
+    ASSERT_TRUE(killedcommit(set, 0));
+    for (const std::string &n : dir.names())
+        if (n.rfind(".b.tmp-", 0) == 0) fs::resize_file(dir(n), 1);
+    fileio::recovery r = fileio::recovercommit(set.journal, set.names());
+    EXPECT_EQ(r.state, fileio::recovery_finished);
+    EXPECT_EQ(r.renamed, 2);
+    EXPECT_TRUE(set.renewed());
+    EXPECT_EQ(dir.names(), abc);
+}
+
 TEST(Recovery, AFailedRenameLeavesTheJournalForTheNextLoad)
 {
     folder dir;
