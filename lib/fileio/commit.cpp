@@ -367,7 +367,10 @@ recovery recovercommit(const std::string &journalname, const std::vector<std::st
     for (std::size_t i = 0; i < j.entries.size(); i++) {
         const journalentry &e = j.entries[i];
         state[i] = fileholds(temps[i], e.size, e.sum) ? torename : fileholds(finals[i], e.size, e.sum) ? renamed : lost;
-        if (state[i] == lost && !lostcount++) r.problem = {names[owners[i]], ENOENT, 0};
+        if (state[i] == lost && !lostcount++) {
+            r.problem = {names[owners[i]], ENOENT, 0};
+            r.lost = true;
+        }
         renamedcount += state[i] == renamed;
     }
     // Nothing renamed yet: a lost file rolls the commit back. Otherwise it
@@ -387,6 +390,7 @@ recovery recovercommit(const std::string &journalname, const std::vector<std::st
                 // The journal stays for another try.
                 r.state = recovery_incomplete;
                 r.problem = {names[owners[i]], errno, 0};
+                r.lost = false;
                 return r;
             }
             r.renamed++;

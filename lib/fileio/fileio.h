@@ -35,9 +35,11 @@
 // beside the files lists each temporary file and its destination with the
 // size and checksum of the new contents; it is removed after the last
 // rename. When a run is killed between the renames, recovercommit (called by
-// the next load of the files) finishes the commit from the journal, or, when
-// a temporary file is missing or damaged and nothing was renamed yet, rolls
-// it back by removing what the commit left.
+// the next load of the files) finishes the commit from the journal. When a
+// temporary file was lost (missing, or not what the journal says) it rolls
+// the commit back by removing what the commit left if nothing was renamed
+// yet, and otherwise puts in place as much as it can and says which file is
+// still the old one.
 //
 // In the browser (Emscripten's file systems) flushing is a no-op and there
 // is only this one process; everything else holds.
@@ -176,7 +178,8 @@ enum recoverystate {
 struct recovery {
     recoverystate state = recovery_none;
     int renamed = 0;       // files this recovery put in place
-    writefailure problem;  // with recovery_incomplete and recovery_rolledback
+    writefailure problem;  // with recovery_incomplete and recovery_rolledback: the file still old
+    bool lost = false;     // its new contents were lost (else putting them in place failed)
 };
 
 // Finishes or rolls back the commit that left `journal`, if any. `names` are
@@ -191,8 +194,9 @@ recovery recovercommit(const std::string &journal, const std::vector<std::string
 
 // Lets a test watch and break the steps of a write. Every step that touches
 // the disk is logged as "<step> <file>": "create", "write", "sync",
-// "rename", "syncfolder" (the folder), "remove"; the file is the
-// destination (a link's target), not the temporary file.
+// "rename", "syncfolder" (the folder), "remove" (a left-over temporary file
+// or the journal); the file is the destination (a link's target), not the
+// temporary file.
 struct testseam {
     std::vector<std::string> *steps = nullptr;  // when set, every step is appended
     std::string failstep;                       // this step fails with failerror

@@ -98,8 +98,10 @@ static void recoverlevel(const std::string &base)
         said = base + ": undid an interrupted save of the level (" + r.problem.name + " was lost); the old files stay";
         break;
     case fileio::recovery_incomplete:
-        said = base + ": an interrupted save of the level could not be finished: " + r.problem.name + ": " +
-               fileio::describe(r.problem.error, r.problem.kind);
+        said = r.lost ? base + ": finished an interrupted save of the level, but " + r.problem.name +
+                            " keeps its old contents (the new ones were lost)"
+                      : base + ": an interrupted save of the level could not be finished: " + r.problem.name +
+                            ": cannot replace (" + fileio::describe(r.problem.error, r.problem.kind) + ")";
         break;
     case fileio::recovery_damaged: said = base + journalextension + ": damaged save journal removed"; break;
     default: return;

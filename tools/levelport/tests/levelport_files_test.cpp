@@ -217,25 +217,43 @@ TEST_F(levelfiles, a_save_killed_between_renames_is_finished_by_the_next_load)
     }
 }
 
-TEST_F(levelfiles, a_save_that_lost_a_file_before_any_rename_is_undone)
+// The new map file is cut short after the kill: before any rename the save
+// is undone; after some, the rest is put in place and the map named.
+TEST_F(levelfiles, a_save_that_lost_a_file_is_undone_or_finished_as_far_as_it_goes)
 {
-    auto old = saveold();
-    ASSERT_EQ(childprocess::run([&] {
-                  fileio::seam.killafterrenames = 0;
-                  save();
-                  return 1;
-              }),
-              128 + SIGKILL);
-    for (const std::string &n : names())
-        if (n.rfind(".lev.map.tmp-", 0) == 0) fs::resize_file(path(n), 1);
-    runresult r = program("asm '" + base() + "' '" + path("lev.s") + "' --syntax acme");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, base() + ": undid an interrupted save of the level (" + file(".map") +
-                         " was lost); the old files stay\n");
-    expectold(old);
-    std::set<std::string> want = levelnames();
-    want.insert("lev.s");
-    EXPECT_EQ(names(), want);
+    for (int k : {0, 2}) {
+        SCOPED_TRACE("killed after " + std::to_string(k) + " renames");
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        auto old = saveold();
+        ASSERT_EQ(childprocess::run([&] {
+                      fileio::seam.killafterrenames = k;
+                      save();
+                      return 1;
+                  }),
+                  128 + SIGKILL);
+        for (const std::string &n : names())
+            if (n.rfind(".lev.map.tmp-", 0) == 0) fs::resize_file(path(n), 1);
+        runresult r = program("asm '" + base() + "' '" + path("lev.s") + "' --syntax acme");
+        EXPECT_EQ(r.status, 0);
+        std::set<std::string> want = levelnames();
+        want.insert("lev.s");
+        EXPECT_EQ(names(), want);
+        if (k == 0) {
+            EXPECT_EQ(r.out, base() + ": undid an interrupted save of the level (" + file(".map") +
+                                 " was lost); the old files stay\n");
+            expectold(old);
+            continue;
+        }
+        EXPECT_EQ(r.out, base() + ": finished an interrupted save of the level, but " + file(".map") +
+                             " keeps its old contents (the new ones were lost)\n");
+        for (int f = 0; f < numfiles; f++) {
+            std::string ext = files[f].extension;
+            levelport::bytes fresh = writebytes(next->view(), fileid(f));
+            EXPECT_EQ(slurp(file(ext.c_str())), ext == ".map" ? old[ext] : std::string(fresh.begin(), fresh.end()))
+                << ext;
+        }
+    }
 }
 
 TEST_F(levelfiles, temporary_files_of_a_killed_run_go_with_the_next_save)
