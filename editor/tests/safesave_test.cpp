@@ -294,6 +294,22 @@ TEST_F(SafeSave, F9FinishesAnInterruptedSaveOrUndoesIt)
     loadall();
     EXPECT_STREQ(messagetext, "LOADED old: REMOVED A DAMAGED SAVE JOURNAL");
     EXPECT_EQ(listing(dir.path.string()), oldnames());
+    // Some files renamed, then the new map lost: the rest goes in place and
+    // the map is named.
+    mapdata[0] = 99;
+    ASSERT_EQ(childprocess::run([&] {
+                  fileio::seam.killafterrenames = 2;
+                  savelevel(at("old").c_str());
+                  return 1;
+              }),
+              128 + SIGKILL);
+    for (const std::string &n : listing(dir.path.string()))
+        if (n.rfind(".old.map.tmp-", 0) == 0) std::filesystem::resize_file(at(n), 3);
+    typekeys(std::string(std::strlen(levelname), '\b') + at("old") + "\r");
+    loadall();
+    EXPECT_STREQ(messagetext, "LOADED old: ITS INTERRUPTED SAVE LEFT old.map OLD");
+    EXPECT_EQ(listing(dir.path.string()), oldnames());
+    EXPECT_EQ(readbytes(at("old.map")), old[".map"]);
 }
 
 TEST_F(SafeSave, TemporaryFilesOfAKilledRunGoWithTheNextSave)
