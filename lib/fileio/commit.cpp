@@ -17,6 +17,7 @@
 // written as \\ and \n.
 #include "fileio_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -331,7 +332,10 @@ static bool placeentries(const journal &j, const std::string &journaltarget, con
         std::string final = storedpath(e.final, journaltarget);
         std::size_t owner = 0;
         while (owner < names.size() && (targets[owner].empty() || !sameplace(final, targets[owner]))) owner++;
-        if (owner == names.size() || temppid(e.temp, final) == 0) return false;
+        // Each file once, and only its own temporary file.
+        if (owner == names.size() || std::find(owners.begin(), owners.end(), owner) != owners.end() ||
+            temppid(e.temp, final) == 0)
+            return false;
         finals.push_back(final);
         temps.push_back(folderof(final) + "/" + e.temp);
         owners.push_back(owner);

@@ -547,6 +547,11 @@ TEST(Recovery, HostileJournalsAreRemovedWithoutTouchingAFile)
              size_t p = t.find("\ntemp ") + 6;
              return t.replace(p, t.find('\n', p) - p, "../" + t.substr(p, t.find('\n', p) - p));
          }},
+        {"a file twice", [](const std::string &j, const folder &) {
+             std::string t = j;
+             size_t first = t.find("\nfile ") + 1, second = t.find("\nfile ", first) + 1;
+             return t.insert(second, t.substr(first, second - first));
+         }},
         {"bad escape", [](const std::string &j, const folder &) {
              std::string t = j;
              size_t p = t.find("\nfinal ") + 7;
