@@ -6,13 +6,13 @@
 // its buffers.
 #include "level.h"
 
+#include "fileio.h"
+
 #include "rux.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,105 +129,15 @@ static readresult readstart(const char *name, int limit, std::vector<unsigned ch
 // ---------------------------------------------------------------------------
 // Safe writing
 // ---------------------------------------------------------------------------
-// A file is written to a temporary file in its own folder, flushed to disk
-// and only then renamed over the old one, so that a failure at any point
-// leaves the old file exactly as it was.
-struct pendingfile {
-    std::string name;   // the file to replace (the target of a symbolic link)
-    std::string temp;   // the complete new contents, not yet renamed
-};
-
-static std::string folderof(const std::string &name)
+// The fileio library writes every file to a temporary file in its own
+// folder, flushed to disk before it replaces the old one, so a failure at any
+// point leaves the old file exactly as it was. Level files are private
+// (0600), and a pipe or device in a level file's place is refused.
+static std::string writereason(const fileio::writefailure &why)
 {
-    size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// Writes the bytes into a new temporary file beside name; false with the
-// reason in why (nothing is left behind then).
-static bool writetemp(const std::string &name, const std::vector<unsigned char> &bytes, pendingfile &out,
-                      std::string &why)
-{
-    // A file larger than the process may write must fail as a write, not
-    // end the editor.
-    static bool sizesignalignored = false;
-    if (!sizesignalignored) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        sizesignalignored = true;
-    }
-    out.name = name;
-    struct stat st;
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char *target = ::realpath(name.c_str(), nullptr);
-        if (target) {
-            out.name = target;
-            std::free(target);
-        }
-    }
-    if (::stat(out.name.c_str(), &st) == 0) {
-        why = kindreason(st.st_mode);
-        if (!why.empty()) return false;
-    }
-    std::string pattern = folderof(out.name) + "/." + shownname(out.name) + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back(0);
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        why = errno == ENOENT ? "NO SUCH FOLDER" : reason(errno);
-        return false;
-    }
-    out.temp = temp.data();
-    int error = 0;
-    if (::fchmod(fd, 0600) != 0) error = errno;
-    size_t done = 0;
-    while (!error && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        else if (n == 0) error = EIO;
-        else done += static_cast<size_t>(n);
-    }
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (error) {
-        ::unlink(out.temp.c_str());
-        out.temp.clear();
-        why = reason(error);
-        return false;
-    }
-    return true;
-}
-
-static void droptemps(std::vector<pendingfile> &files)
-{
-    for (pendingfile &f : files)
-        if (!f.temp.empty()) ::unlink(f.temp.c_str());
-    files.clear();
-}
-
-// Renames every temporary file over its target, then flushes the folders.
-static bool committemps(std::vector<pendingfile> &files, std::string &failed, std::string &why)
-{
-    for (size_t i = 0; i < files.size(); i++) {
-        if (::rename(files[i].temp.c_str(), files[i].name.c_str()) != 0) {
-            failed = files[i].name;
-            why = reason(errno);
-            for (size_t j = i; j < files.size(); j++) ::unlink(files[j].temp.c_str());
-            files.clear();
-            return false;
-        }
-        files[i].temp.clear();
-    }
-    for (const pendingfile &f : files) {
-        int dir = ::open(folderof(f.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    files.clear();
-    return true;
+    if (why.kind) return kindreason(why.kind);
+    if (why.error == ENOENT) return "NO SUCH FOLDER";  // the file itself is made
+    return reason(why.error);
 }
 
 // One file, written safely; the message line tells the result.
@@ -237,10 +147,9 @@ static int writefile(const char *name, const std::vector<unsigned char> &bytes)
         showmessage("NO FILE NAME GIVEN", 0);
         return 0;
     }
-    std::vector<pendingfile> files(1);
-    std::string why, failed = name;
-    if (!writetemp(name, bytes, files[0], why) || !committemps(files, failed, why)) {
-        failmessage("CAN'T WRITE", failed, why);
+    fileio::writefailure why;
+    if (!fileio::writefile(name, bytes.data(), bytes.size(), fileio::levelfiles, why)) {
+        failmessage("CAN'T WRITE", why.name, writereason(why));
         return 0;
     }
     showmessage(("SAVED " + shownname(name)).c_str(), MESSAGEFRAMES);
@@ -279,19 +188,13 @@ int savelevel(const char *base)
 {
     countblocks();  // the count must cover every non-empty block
     // All eight files are complete on disk before any old one is replaced.
-    std::vector<pendingfile> files(levelfile::numfiles);
-    std::string why, failed;
-    for (int f = 0; f < levelfile::numfiles; f++) {
-        std::string name = std::string(base) + levelfile::files[f].extension;
-        if (!writetemp(name, levelfile::writebytes(editorarrays(), static_cast<fileid>(f)), files[f], why)) {
-            files.resize(static_cast<size_t>(f));
-            droptemps(files);
-            failmessage("CAN'T WRITE", name, why);
-            return 0;
-        }
-    }
-    if (!committemps(files, failed, why)) {
-        failmessage("CAN'T WRITE", failed, why);
+    std::vector<fileio::newfile> files;
+    for (int f = 0; f < levelfile::numfiles; f++)
+        files.push_back({std::string(base) + levelfile::files[f].extension,
+                         levelfile::writebytes(editorarrays(), static_cast<fileid>(f))});
+    fileio::writefailure why;
+    if (!fileio::commitfiles(files, std::string(base) + levelfile::journalextension, fileio::levelfiles, why)) {
+        failmessage("CAN'T WRITE", why.name, writereason(why));
         return 0;
     }
     showmessage(("SAVED " + shownname(base) + " (8 FILES)").c_str(), MESSAGEFRAMES);
@@ -312,8 +215,26 @@ void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::num
     }
 }
 
+// A whole-level save interrupted between its renames is finished (or, when
+// nothing was renamed yet and a new file is lost, undone) before the level
+// is read. Returns what happened, for the message line; empty when nothing.
+static std::string recoverlevel(const char *base)
+{
+    std::vector<std::string> names;
+    for (const levelfile::filelayout &f : levelfile::files) names.push_back(std::string(base) + f.extension);
+    fileio::recovery r = fileio::recovercommit(std::string(base) + levelfile::journalextension, names);
+    switch (r.state) {
+    case fileio::recovery_finished: return "FINISHED ITS INTERRUPTED SAVE";
+    case fileio::recovery_rolledback: return "UNDID ITS INTERRUPTED SAVE";
+    case fileio::recovery_incomplete: return "ITS INTERRUPTED SAVE LEFT " + shownname(r.problem.name) + " OLD";
+    case fileio::recovery_damaged: return "REMOVED A DAMAGED SAVE JOURNAL";
+    default: return "";
+    }
+}
+
 int loadlevel(const char *base)
 {
+    std::string recovered = recoverlevel(base);
     // Every file is read before the level changes: a file that is there but
     // cannot be read stops the load with nothing changed.
     std::vector<unsigned char> bytes[levelfile::numfiles];
@@ -337,7 +258,9 @@ int loadlevel(const char *base)
     renderall();
     std::string text = "LOADED " + shownname(base);
     if (foundcount < levelfile::numfiles) text += " (" + std::to_string(foundcount) + " OF 8 FILES)";
-    showmessage(text.c_str(), MESSAGEFRAMES);
+    // What a recovery did stays until the next key.
+    if (!recovered.empty()) text += ": " + recovered;
+    showmessage(text.c_str(), recovered.empty() ? MESSAGEFRAMES : 0);
     return 1;
 }
 

@@ -33,12 +33,13 @@ void installquitsignals()
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+// A level file, or the journal of a save of that level that was interrupted.
 static bool anylevelfile(const std::string &base)
 {
     struct stat st;
     for (const levelfile::filelayout &file : levelfile::files)
         if (::lstat((base + file.extension).c_str(), &st) == 0) return true;
-    return false;
+    return ::lstat((base + levelfile::journalextension).c_str(), &st) == 0;
 }
 
 // The first autosave-N of which no file exists, so that it overwrites nothing.

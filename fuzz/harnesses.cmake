@@ -24,6 +24,9 @@ foreach(h names level levelfile leveldraw)
   target_include_directories(${h}_fuzz PRIVATE ${TOP}/editor ${TOP}/engine/fuzz)
 endforeach()
 
+# The safe-file library: recovering a commit from any journal.
+fuzz_harness(journal_fuzz ${TOP}/lib/fileio/fuzz/journal_fuzz.cpp fileio)
+
 # Tools.
 # The packer and the unpacker compare data bytes with each other and
 # positions with lengths, millions of times for a few kilobytes (the match

@@ -190,6 +190,20 @@ TEST_F(Guard, SignalsSaveUnsavedWorkUnderAFreeAutosaveName)
     }
 }
 
+// The journal of an interrupted save takes its name too: the next load of
+// that level finishes the save from it.
+TEST_F(Guard, AnInterruptedSavesJournalTakesItsAutosaveName)
+{
+    tempfolder dir;
+    writetext(dir.file("autosave-1.lvjournal"), "journal of an interrupted save\n");
+    resetall();
+    editmode = 2;
+    EXPECT_EXIT(signalchild(SIGTERM, true, dir.path.string()), testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("autosave-1.map")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("autosave-2.map")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("autosave-1.lvjournal")));
+}
+
 TEST_F(Guard, SignalsWithNothingUnsavedQuitAndWriteNothing)
 {
     tempfolder dir;

@@ -54,6 +54,10 @@ struct filelayout {
 };
 extern const filelayout files[numfiles];
 
+// Beside the eight files while a whole-level save replaces them; the next
+// load of the level finishes that save from it when it was interrupted.
+constexpr char journalextension[] = ".lvjournal";
+
 // The arrays of the zone, actor and door files, in file order.
 enum zonefield { zone_x1, zone_x2, zone_y1, zone_y2, zone_bg, zone_mc1, zone_mc2, zone_music, zonefields };
 enum actorfield { actor_x, actor_y, actor_fine, actor_type, actor_param, actor_flags, actor_weapon, actor_attr, actorfields };

@@ -4,6 +4,7 @@
 #include "fileio.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,13 +60,15 @@ bytes readfile(const std::string &name, size_t limit)
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
+static void writefailed(const fileio::writefailure &why)
+{
+    fail(why.name + ": cannot write (" + fileio::describe(why.error, why.kind) + ")");
+}
+
 void writefile(const std::string &name, const unsigned char *data, size_t size)
 {
-    switch (fileio::writefile(name.c_str(), data, size, nullptr, 0)) {
-    case fileio::write_ok: return;
-    case fileio::write_noopen: fail(name + ": cannot write (" + std::strerror(errno) + ")");
-    default: fail(name + ": cannot write");
-    }
+    fileio::writefailure why;
+    if (!fileio::writefile(name.c_str(), data, size, fileio::toolfiles, why)) writefailed(why);
 }
 
 void writefile(const std::string &name, const std::string &text)
@@ -76,8 +79,39 @@ void writefile(const std::string &name, const std::string &text)
 // ---------------------------------------------------------------------------
 // Levels
 // ---------------------------------------------------------------------------
+static std::vector<std::string> levelnames(const std::string &base)
+{
+    std::vector<std::string> names;
+    for (const filelayout &f : files) names.push_back(base + f.extension);
+    return names;
+}
+
+// A save of this level that was interrupted between its renames (its
+// journal is still there) is finished or undone first, and said so.
+static void recoverlevel(const std::string &base)
+{
+    fileio::recovery r = fileio::recovercommit(base + journalextension, levelnames(base));
+    std::string said;
+    switch (r.state) {
+    case fileio::recovery_finished: said = base + ": finished an interrupted save of the level"; break;
+    case fileio::recovery_rolledback:
+        said = base + ": undid an interrupted save of the level (" + r.problem.name + " was lost); the old files stay";
+        break;
+    case fileio::recovery_incomplete:
+        said = r.lost ? base + ": finished an interrupted save of the level, but " + r.problem.name +
+                            " keeps its old contents (the new ones were lost)"
+                      : base + ": an interrupted save of the level could not be finished: " + r.problem.name +
+                            ": cannot replace (" + fileio::describe(r.problem.error, r.problem.kind) + ")";
+        break;
+    case fileio::recovery_damaged: said = base + journalextension + ": damaged save journal removed"; break;
+    default: return;
+    }
+    std::fprintf(stderr, "%s\n", said.c_str());
+}
+
 std::unique_ptr<level> loadlevel(const std::string &base)
 {
+    recoverlevel(base);
     auto l = std::make_unique<level>();
     for (int f = 0; f < numfiles; f++) {
         fileid id = static_cast<fileid>(f);
@@ -95,12 +129,15 @@ std::unique_ptr<level> loadlevel(const std::string &base)
     return l;
 }
 
+// All eight files or none: every one is written and flushed before the
+// first replaces its old file.
 void savelevel(const std::string &base, const level &l)
 {
-    for (int f = 0; f < numfiles; f++) {
-        bytes data = writebytes(l.view(), static_cast<fileid>(f));
-        writefile(base + files[f].extension, data.data(), data.size());
-    }
+    std::vector<fileio::newfile> eight;
+    for (int f = 0; f < numfiles; f++)
+        eight.push_back({base + files[f].extension, writebytes(l.view(), static_cast<fileid>(f))});
+    fileio::writefailure why;
+    if (!fileio::commitfiles(eight, base + journalextension, fileio::toolfiles, why)) writefailed(why);
 }
 
 }  // namespace levelport

@@ -92,8 +92,11 @@ bool fileexists(const std::string &name);
 void writefile(const std::string &name, const unsigned char *data, size_t size);
 void writefile(const std::string &name, const std::string &text);
 // A level's eight files: missing ones give their new-level contents, the
-// map must be there; every file present must be as the editor writes it.
+// map must be there; every file present must be as the editor writes it. A
+// save of the level interrupted between its renames is finished first (or
+// undone), with a line on standard error.
 std::unique_ptr<levelfile::level> loadlevel(const std::string &base);
+// All eight files or none, as one commit (fileio::commitfiles).
 void savelevel(const std::string &base, const levelfile::level &l);
 
 }  // namespace levelport

@@ -11,6 +11,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -329,6 +330,63 @@ TEST_F(toolfiles, a_destination_link_is_followed_to_its_end)
         expectnotemporaries(dir, c.what);
         expectnotemporaries(dir / "sub", c.what);
     }
+}
+
+// Root writes any file, so the tools run as nobody (setpriv) here: a
+// read-only destination in a folder they may write is refused and left as
+// it was, while a new file in the same folder goes in.
+TEST_F(toolfiles, a_read_only_destination_is_refused)
+{
+    makefiles();
+    const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    std::vector<std::string> probe = nobody;
+    probe.push_back(HEADSTRIP_PATH);
+    if (run(probe).status != 1) GTEST_SKIP() << "cannot run the tools as nobody here (setpriv)";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    for (const toolcase &c : writers()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(path(c.kept).c_str(), 0444), 0);
+        std::string before = slurp(dir / c.kept);
+        std::vector<std::string> args = nobody;
+        for (const std::string &a : expand(c.args)) args.push_back(a);
+        runresult r = run(args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(slurp(dir / c.kept), before);
+        expectnotemporaries(dir, c.what);
+    }
+    std::vector<std::string> fresh = nobody;
+    for (const std::string &a : {std::string(HEADSTRIP_PATH), path("data.bin"), path("fresh.bin")}) fresh.push_back(a);
+    EXPECT_EQ(run(fresh).status, 0);
+    EXPECT_TRUE(fs::exists(dir / "fresh.bin"));
+}
+
+// A link whose target does not exist yet: the target is made, the link stays.
+TEST_F(toolfiles, a_dangling_link_is_written_through)
+{
+    makefiles();
+    fs::create_directory(dir / "elsewhere");
+    fs::create_symlink("elsewhere/made.bin", dir / "link.bin");
+    ASSERT_EQ(run({HEADSTRIP_PATH, path("data.bin"), path("link.bin"), "0"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+    EXPECT_EQ(slurp(dir / "elsewhere" / "made.bin"), slurp(dir / "data.bin"));
+}
+
+// What a killed run left (its hidden temporary file) goes with the next run
+// that writes the same destination, once that process is gone.
+TEST_F(toolfiles, the_temporary_file_of_a_killed_run_goes_with_the_next_run)
+{
+    makefiles();
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status;
+    waitpid(child, &status, 0);  // a process id no process has now
+    std::string stale = ".out.bin.tmp-" + std::to_string(child) + "-Ab3dE9";
+    std::string running = ".out.bin.tmp-1-Ab3dE9";  // init's, still running
+    spit(dir / stale, noise(60000, 9));
+    spit(dir / running, "being written");
+    ASSERT_EQ(run({HEADSTRIP_PATH, path("data.bin"), path("out.bin")}).status, 0);
+    EXPECT_FALSE(fs::exists(dir / stale));
+    EXPECT_TRUE(fs::exists(dir / running));
 }
 
 //----------------------------------------------------------------------------
