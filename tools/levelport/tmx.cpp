@@ -235,13 +235,17 @@ std::vector<objectlayer> objectlayers(const level &l, const names *n)
                         wholeproperty("param", l.actor[actor_param][s]), wholeproperty("slot", s),
                         wholeproperty("type", type), wholeproperty("weapon", l.actor[actor_weapon][s])};
         if (n) {
-            // For reading only, in the order of their names.
+            // For reading only.
             o.properties.push_back(textproperty("attrname", name(n->attributes, l.actor[actor_attr][s] & 127)));
             o.properties.push_back(textproperty("facing", facingleft(flags) ? "left" : "right"));
             o.properties.push_back(textproperty("lowname", name(n->lowfield, lowfield(flags))));
             o.properties.push_back(textproperty("midname", name(n->midfield, midfield(flags))));
             o.properties.push_back(textproperty("typename", name(n->actors, type)));
             o.properties.push_back(textproperty("weaponname", name(n->weapons, l.actor[actor_weapon][s])));
+            // In the order of their names, as Tiled keeps them: a map
+            // saved again in Tiled changes nowhere but where it was edited.
+            std::sort(o.properties.begin(), o.properties.end(),
+                      [](const property &a, const property &b) { return a.name < b.name; });
         }
         layers[0].objects.push_back(o);
     }
