@@ -63,7 +63,8 @@ const char *compressionname(tileencoding encoding);
 // ---------------------------------------------------------------------------
 // A Tiled JSON map as the TMX element tree of the same map (a <map> with
 // its tilesets, layers, groups and objects); fails on JSON that is not
-// one, on values of the wrong type and on nesting deeper than jsondepth.
+// one, on values of the wrong type, on objects and arrays nested deeper
+// than jsondepth and on more than jsonvalues values.
 constexpr int jsondepth = 64;
 constexpr size_t jsonvalues = size_t{1} << 20;  // 16 tile layers of the largest map
 void jsonastmx(const char *text, size_t size, pugi::xml_document &doc);

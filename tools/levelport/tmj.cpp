@@ -194,7 +194,7 @@ static void tiledataastmx(pugi::xml_node layer, const json &from, const std::str
         return;
     }
     if (tiles->is_array()) {
-        if (encoding != "csv") fail(what + "'s tile data is an array, but its encoding is " + "\"" + shown(encoding) + "\"");
+        if (encoding != "csv") fail(what + "'s tile data is an array, but its encoding is \"" + shown(encoding) + "\"");
         std::string csv;
         csv.reserve(tiles->size() * 4);
         for (const json &g : *tiles) {
@@ -293,14 +293,14 @@ static std::string rows(const level &l)
 {
     std::string out = "[\n";
     for (int r = 0; r < l.mapheight; r++) {
-        out += "   ";
+        out += "    ";
         for (int c = 0; c < l.mapwidth; c++) {
             out += std::to_string(l.map[r * mapstride + c] + 1);
             if (c + 1 < l.mapwidth || r + 1 < l.mapheight) out += ",";
         }
         out += "\n";
     }
-    return out + "  ]";
+    return out + "   ]";
 }
 
 static orderedjson jsonobject(const object &o)
