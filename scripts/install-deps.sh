@@ -8,7 +8,7 @@ BUILD="build-essential cmake pkg-config"
 WEB="emscripten chromium nodejs python3"
 PACKAGES="$BUILD libsdl1.2-compat-dev googletest libgtest-dev libgmock-dev \
 libbenchmark-dev dasm cc65 cc1541 cbmconvert netpbm time xvfb xdotool x11-utils x11-apps libx11-dev clang-$LLVM_VERSION libclang-rt-$LLVM_VERSION-dev \
-libpng-dev libpugixml-dev zlib1g-dev tiled acme 64tass $WEB"
+libpng-dev libpugixml-dev zlib1g-dev nlohmann-json3-dev libzstd-dev zstd tiled acme 64tass $WEB"
 [ "${1:-}" = "--web" ] && PACKAGES="$BUILD $WEB"
 missing=""
 for p in $PACKAGES; do

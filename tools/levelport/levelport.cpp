@@ -4,8 +4,8 @@
 //   levelport chars NAME OUT.png [--zone N] [--scale K]
 //   levelport blocks NAME OUT.png [--zone N] [--scale K]
 //   levelport import-png IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N]
-//   levelport tmx NAME OUT.tmx [--names FILE] [--zone N] [--encoding csv|base64|zlib]
-//   levelport import-tmx IN.tmx NAME [--chars-from BASE]
+//   levelport tmx NAME OUT.tmx|OUT.tmj [--names FILE] [--zone N] [--encoding csv|base64|zlib|gzip|zstd]
+//   levelport import-tmx IN.tmx|IN.tmj NAME [--chars-from BASE] [--layer NAME]
 //   levelport asm NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX]
 //
 // Every failure is one line on standard output and exit status 1; an
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -23,8 +24,8 @@ using namespace levelfile;
 
 static const char usage[] =
     "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] | import-png IN.png NAME "
-    "[--multicolour] [--background N] [--mc1 N] [--mc2 N] | tmx NAME OUT.tmx [--names FILE] [--zone N] "
-    "[--encoding csv|base64|zlib] | import-tmx IN.tmx NAME [--chars-from BASE] | asm NAME OUT.s "
+    "[--multicolour] [--background N] [--mc1 N] [--mc2 N] | tmx NAME OUT.tmx|OUT.tmj [--names FILE] [--zone N] "
+    "[--encoding csv|base64|zlib|gzip|zstd] | import-tmx IN.tmx|IN.tmj NAME [--chars-from BASE] [--layer NAME] | asm NAME OUT.s "
     "--syntax acme|ca65|dasm|64tass [--label PREFIX]";
 
 // ---------------------------------------------------------------------------
@@ -39,7 +40,7 @@ static const std::map<std::string, bool> knownoptions = {
     // option, takes a value
     {"--zone", true},     {"--scale", true},  {"--multicolour", false}, {"--background", true},
     {"--mc1", true},      {"--mc2", true},    {"--names", true},        {"--encoding", true},
-    {"--chars-from", true}, {"--syntax", true}, {"--label", true},
+    {"--chars-from", true}, {"--syntax", true}, {"--label", true},  {"--layer", true},
 };
 
 static arguments parsearguments(int argc, char **argv)
@@ -139,11 +140,21 @@ static void importpng(const arguments &a)
     savelevel(a.plain[2], *l);
 }
 
-// OUT.tmx -> OUT-blocks.png, beside it.
-static std::string tilesetname(const std::string &tmx)
+static bool endswith(const std::string &s, const char *end)
 {
-    std::string stem = tmx;
-    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".tmx") == 0) stem.resize(stem.size() - 4);
+    size_t n = std::strlen(end);
+    return s.size() > n && s.compare(s.size() - n, n, end) == 0;
+}
+
+// Tiled's JSON form is written for these names, its XML form for any other.
+static bool jsonmapname(const std::string &name) { return endswith(name, ".tmj") || endswith(name, ".json"); }
+
+// OUT.tmx (or .tmj, .json) -> OUT-blocks.png, beside it.
+static std::string tilesetname(const std::string &map)
+{
+    std::string stem = map;
+    for (const char *end : {".tmx", ".tmj", ".json"})
+        if (endswith(stem, end)) stem.resize(stem.size() - std::strlen(end));
     return stem + "-blocks.png";
 }
 
@@ -151,11 +162,13 @@ static void tmx(const arguments &a)
 {
     allowonly(a, {"--names", "--zone", "--encoding"});
     int zone = number(a, "--zone", 0, 15, 0);
+    static const std::map<std::string, tileencoding> encodings = {
+        {"csv", tileencoding::csv},   {"base64", tileencoding::base64}, {"zlib", tileencoding::zlib},
+        {"gzip", tileencoding::gzip}, {"zstd", tileencoding::zstd}};
     std::string encodingname = text(a, "--encoding", "csv");
-    tileencoding encoding = tileencoding::csv;
-    if (encodingname == "base64") encoding = tileencoding::base64;
-    else if (encodingname == "zlib") encoding = tileencoding::zlib;
-    else if (encodingname != "csv") fail("--encoding takes csv, base64 or zlib, not \"" + encodingname + "\"");
+    if (!encodings.count(encodingname))
+        fail("--encoding takes csv, base64, zlib, gzip or zstd, not \"" + encodingname + "\"");
+    tileencoding encoding = encodings.at(encodingname);
     names n;
     bool withnames = a.options.count("--names") > 0;
     if (withnames) {
@@ -165,14 +178,15 @@ static void tmx(const arguments &a)
     auto l = loadlevel(a.plain[1]);
     std::string image = tilesetname(a.plain[2]);
     std::string imagefile = image.substr(image.find_last_of('/') == std::string::npos ? 0 : image.find_last_of('/') + 1);
-    std::string xml = writetmx(*l, withnames ? &n : nullptr, imagefile, encoding);
+    std::string map = jsonmapname(a.plain[2]) ? writetmj(*l, withnames ? &n : nullptr, imagefile, encoding)
+                                              : writetmx(*l, withnames ? &n : nullptr, imagefile, encoding);
     writepng(image, drawblocks(*l, zone), 1);
-    writefile(a.plain[2], xml);
+    writefile(a.plain[2], map);
 }
 
 static void importtmx(const arguments &a)
 {
-    allowonly(a, {"--chars-from"});
+    allowonly(a, {"--chars-from", "--layer"});
     const std::string &name = a.plain[2];
     std::string from = text(a, "--chars-from", "");
     if (from.empty() && !fileexists(name + files[mapfile].extension))
@@ -188,9 +202,9 @@ static void importtmx(const arguments &a)
         l->info = c->info;
         l->blocks = c->blocks;
     }
-    bytes xml = readfile(a.plain[1], 64u << 20);
+    bytes map = readfile(a.plain[1], 64u << 20);
     try {
-        readtmx(reinterpret_cast<const char *>(xml.data()), xml.size(), *l);
+        readtmx(reinterpret_cast<const char *>(map.data()), map.size(), *l, text(a, "--layer", ""));
     } catch (const failure &f) {
         fail(a.plain[1] + ": " + f.message);
     }

@@ -57,7 +57,7 @@ struct cutoptions {
 std::unique_ptr<levelfile::level> cutpicture(const picture &p, const cutoptions &o);
 
 // ---------------------------------------------------------------------------
-// Tiled maps (tmx.cpp)
+// Tiled maps (tmx.cpp, tmj.cpp)
 // ---------------------------------------------------------------------------
 // Display names for actor types and weapons (names.txt, sections 1 and 2).
 struct names {
@@ -65,12 +65,20 @@ struct names {
 };
 names readnames(const std::string &text);
 
-enum class tileencoding { csv, base64, zlib };
+// The tile layer's data: CSV, or base64 of the tile numbers, plain or
+// compressed.
+enum class tileencoding { csv, base64, zlib, gzip, zstd };
+// A map in Tiled's XML form (.tmx).
 std::string writetmx(const levelfile::level &l, const names *n, const std::string &tilesetimage,
                      tileencoding encoding);
-// Reads a Tiled map into l: the tile layer becomes the map; the actor, door
-// and zone object layers, when present, replace those of l.
-void readtmx(const char *xml, size_t size, levelfile::level &l);
+// The same map in Tiled's JSON form (.tmj).
+std::string writetmj(const levelfile::level &l, const names *n, const std::string &tilesetimage,
+                     tileencoding encoding);
+// Reads a Tiled map, XML or JSON (a map starting with '{'), into l: the
+// tile layer becomes the map; the actor, door and zone object layers, when
+// present (also inside group layers), replace those of l. A map with
+// several tile layers needs the name of the one to read.
+void readtmx(const char *text, size_t size, levelfile::level &l, const std::string &layer = "");
 
 std::string base64encode(const bytes &data);
 bytes base64decode(const std::string &text);  // whitespace skipped; fails on anything else

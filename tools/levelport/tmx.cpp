@@ -1,13 +1,17 @@
-// levelport - Tiled maps out and in, and names.txt.
+// levelport - Tiled maps out and in (the XML form; tmj.cpp the JSON one),
+// and names.txt.
 //
 // A level is an orthogonal map of 32 x 32 tiles: one tile layer "map" whose
 // tile b + 1 is block b of the tileset "blocks" (the blocks sheet), and the
 // object layers "actors" (points), "doors" and "zones" (rectangles) whose
 // fields are custom properties.
 #include "levelport.h"
+#include "tiled.h"
 
 #include <pugixml.hpp>
 #include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,54 +97,51 @@ bytes base64decode(const std::string &text)
 }
 
 // ---------------------------------------------------------------------------
-// Writing
+// Compressing and expanding the tile data
 // ---------------------------------------------------------------------------
-static void property(pugi::xml_node props, const char *name, int value)
+namespace tiled {
+
+const char *compressionname(tileencoding encoding)
 {
-    pugi::xml_node p = props.append_child("property");
-    p.append_attribute("name") = name;
-    p.append_attribute("type") = "int";
-    p.append_attribute("value") = value;
+    switch (encoding) {
+    case tileencoding::zlib: return "zlib";
+    case tileencoding::gzip: return "gzip";
+    case tileencoding::zstd: return "zstd";
+    default: return "";
+    }
 }
 
-static void property(pugi::xml_node props, const char *name, const std::string &value)
+static bytes deflated(const bytes &raw, bool gzip)
 {
-    pugi::xml_node p = props.append_child("property");
-    p.append_attribute("name") = name;
-    p.append_attribute("value") = value.c_str();
+    z_stream z{};
+    // 15 + 16 window bits: the gzip wrapper (no name, no time: the same
+    // bytes on every run).
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        fail("out of memory");
+    bytes packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = const_cast<unsigned char *>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    int r = deflate(&z, Z_FINISH);
+    packed.resize(packed.size() - z.avail_out);
+    deflateEnd(&z);
+    if (r != Z_STREAM_END) fail("out of memory");
+    return packed;
 }
 
-static pugi::xml_node object(pugi::xml_node group, int &nextid, const std::string &name, const char *type, int x,
-                             int y)
+static bytes zstdpacked(const bytes &raw)
 {
-    pugi::xml_node o = group.append_child("object");
-    o.append_attribute("id") = nextid++;
-    o.append_attribute("name") = name.c_str();
-    o.append_attribute("type") = type;
-    o.append_attribute("x") = x;
-    o.append_attribute("y") = y;
-    return o;
+    bytes packed(ZSTD_compressBound(raw.size()));
+    size_t size = ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 19);
+    if (ZSTD_isError(size)) fail("out of memory");
+    packed.resize(size);
+    return packed;
 }
 
-struct stringwriter : pugi::xml_writer {
-    std::string out;
-    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
-};
-
-static std::string tiledata(const level &l, tileencoding encoding)
+std::string packedtiles(const level &l, tileencoding encoding)
 {
     int w = l.mapwidth, h = l.mapheight;
-    if (encoding == tileencoding::csv) {
-        std::string out = "\n";
-        for (int r = 0; r < h; r++) {
-            for (int c = 0; c < w; c++) {
-                out += std::to_string(l.map[r * mapstride + c] + 1);
-                if (c + 1 < w || r + 1 < h) out += ",";
-            }
-            out += "\n";
-        }
-        return out;
-    }
     bytes raw;
     raw.reserve(static_cast<size_t>(w) * h * 4);
     for (int r = 0; r < h; r++)
@@ -148,24 +149,175 @@ static std::string tiledata(const level &l, tileencoding encoding)
             unsigned gid = l.map[r * mapstride + c] + 1u;
             for (int k = 0; k < 4; k++) raw.push_back(static_cast<unsigned char>(gid >> (8 * k)));
         }
-    if (encoding == tileencoding::zlib) {
-        uLongf size = compressBound(static_cast<uLong>(raw.size()));
-        bytes packed(size);
-        if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
-            fail("out of memory");
-        packed.resize(size);
-        raw.swap(packed);
-    }
-    return "\n   " + base64encode(raw) + "\n  ";
+    if (encoding == tileencoding::zlib || encoding == tileencoding::gzip)
+        raw = deflated(raw, encoding == tileencoding::gzip);
+    else if (encoding == tileencoding::zstd)
+        raw = zstdpacked(raw);
+    return base64encode(raw);
 }
 
-std::string writetmx(const level &l, const names *n, const std::string &tilesetimage, tileencoding encoding)
+}  // namespace tiled
+
+static std::string morethan(size_t count)
 {
-    int w = l.mapwidth, h = l.mapheight;
-    if (w < 1 || h < 1 || w > mapmaxx || h > mapmaxy) fail("the map is " + std::to_string(w) + " x " + std::to_string(h));
+    return "the tile layer holds more than " + std::to_string(count) + " tiles";
+}
+
+// Expands compressed tile data into exactly the room count tiles need:
+// data that would expand further is refused, whatever its header claims.
+static bytes expandedtiles(const bytes &packed, const std::string &compression, size_t count)
+{
+    size_t room = count * 4;
+    if (compression == "zlib" || compression == "gzip") {
+        bytes out(room + 1);
+        z_stream z{};
+        if (inflateInit2(&z, 15 + 32) != Z_OK) fail("out of memory");  // + 32: zlib or gzip wrapper
+        z.next_in = const_cast<unsigned char *>(packed.data());
+        z.avail_in = static_cast<uInt>(packed.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        int r = inflate(&z, Z_FINISH);
+        size_t got = out.size() - z.avail_out;
+        inflateEnd(&z);
+        if (r != Z_STREAM_END || z.avail_in != 0) {
+            if (got > room) fail(morethan(count));
+            fail("the compressed tile data is damaged");
+        }
+        out.resize(got);
+        return out;
+    }
+    if (compression == "zstd") {
+        unsigned long long claimed = ZSTD_getFrameContentSize(packed.data(), packed.size());
+        if (claimed == ZSTD_CONTENTSIZE_ERROR) fail("the compressed tile data is damaged");
+        if (claimed != ZSTD_CONTENTSIZE_UNKNOWN && claimed > room) fail(morethan(count));
+        // Decoding in one call into the room the map needs: the output is
+        // the whole window, so nothing else is allocated from the frame's
+        // header.
+        std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx *)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+        if (!context) fail("out of memory");
+        bytes out(room);
+        size_t got = ZSTD_decompressDCtx(context.get(), out.data(), out.size(), packed.data(), packed.size());
+        if (ZSTD_isError(got)) {
+            if (ZSTD_getErrorCode(got) == ZSTD_error_dstSize_tooSmall) fail(morethan(count));
+            fail("the compressed tile data is damaged");
+        }
+        out.resize(got);
+        return out;
+    }
+    fail("tile data compressed with \"" + tiled::shown(compression) + "\"; levelport reads zlib, gzip and zstd");
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+namespace tiled {
+
+static property wholeproperty(const char *name, int value) { return {name, true, value, {}}; }
+static property textproperty(const char *name, const std::string &value) { return {name, false, 0, value}; }
+
+std::vector<objectlayer> objectlayers(const level &l, const names *n)
+{
     auto name = [](const std::vector<std::string> &list, int i) {
         return i >= 0 && static_cast<size_t>(i) < list.size() ? cleanname(list[i]) : std::string();
     };
+    std::vector<objectlayer> layers = {{2, "actors", {}}, {3, "doors", {}}, {4, "zones", {}}};
+    int nextid = 1;
+    for (int s = 0; s < numactors; s++) {
+        int type = l.actor[actor_type][s];
+        if (!type) continue;
+        unsigned fine = l.actor[actor_fine][s], flags = l.actor[actor_flags][s];
+        std::string title = n && !name(n->actors, type).empty() && name(n->actors, type) != " "
+                                ? name(n->actors, type) : "actor " + std::to_string(type);
+        object o{nextid++, title, "actor",
+                 l.actor[actor_x][s] * blockpixels + finex(fine) * finestep,
+                 l.actor[actor_y][s] * blockpixels + finey(fine) * finestep, true, 0, 0, {}};
+        o.properties = {wholeproperty("attr", l.actor[actor_attr][s]), wholeproperty("flags", static_cast<int>(flags)),
+                        wholeproperty("param", l.actor[actor_param][s]), wholeproperty("slot", s),
+                        wholeproperty("type", type), wholeproperty("weapon", l.actor[actor_weapon][s])};
+        if (n) {
+            // For reading only.
+            o.properties.push_back(textproperty("attrname", name(n->attributes, l.actor[actor_attr][s] & 127)));
+            o.properties.push_back(textproperty("facing", facingleft(flags) ? "left" : "right"));
+            o.properties.push_back(textproperty("lowname", name(n->lowfield, lowfield(flags))));
+            o.properties.push_back(textproperty("midname", name(n->midfield, midfield(flags))));
+            o.properties.push_back(textproperty("typename", name(n->actors, type)));
+            o.properties.push_back(textproperty("weaponname", name(n->weapons, l.actor[actor_weapon][s])));
+            // In the order of their names, as Tiled keeps them: a map
+            // saved again in Tiled changes nowhere but where it was edited.
+            std::sort(o.properties.begin(), o.properties.end(),
+                      [](const property &a, const property &b) { return a.name < b.name; });
+        }
+        layers[0].objects.push_back(o);
+    }
+    for (int s = 0; s < numdoors; s++) {
+        if (l.door[door_dest][s] == doorfree) continue;
+        layers[1].objects.push_back({nextid++, "door " + std::to_string(s), "door", l.door[door_x][s] * blockpixels,
+                                     l.door[door_y][s] * blockpixels, false, blockpixels, blockpixels,
+                                     {wholeproperty("dest", l.door[door_dest][s]), wholeproperty("slot", s)}});
+    }
+    for (int z = 0; z < numzones; z++) {
+        int x1 = l.zone[zone_x1][z], y1 = l.zone[zone_y1][z];
+        int x2 = l.zone[zone_x2][z], y2 = l.zone[zone_y2][z];
+        // A rectangle cannot turn inside out; such a zone keeps its corners
+        // in properties.
+        object o{nextid++, "zone " + std::to_string(z), "zone", x1 * blockpixels, y1 * blockpixels, false,
+                 (x2 > x1 ? x2 - x1 : 0) * blockpixels, (y2 > y1 ? y2 - y1 : 0) * blockpixels, {}};
+        o.properties = {wholeproperty("bg", l.zone[zone_bg][z]), wholeproperty("mc1", l.zone[zone_mc1][z]),
+                        wholeproperty("mc2", l.zone[zone_mc2][z]), wholeproperty("music", l.zone[zone_music][z]),
+                        wholeproperty("slot", z)};
+        if (x2 <= x1 || y2 <= y1) {
+            o.properties.push_back(wholeproperty("x2", x2));
+            o.properties.push_back(wholeproperty("y2", y2));
+        }
+        layers[2].objects.push_back(o);
+    }
+    return layers;
+}
+
+int nextobjectid(const std::vector<objectlayer> &layers)
+{
+    int next = 1;
+    for (const objectlayer &layer : layers)
+        for (const object &o : layer.objects) next = std::max(next, o.id + 1);
+    return next;
+}
+
+}  // namespace tiled
+
+struct stringwriter : pugi::xml_writer {
+    std::string out;
+    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+};
+
+static std::string csvtiles(const level &l)
+{
+    int w = l.mapwidth, h = l.mapheight;
+    std::string out = "\n";
+    for (int r = 0; r < h; r++) {
+        for (int c = 0; c < w; c++) {
+            out += std::to_string(l.map[r * mapstride + c] + 1);
+            if (c + 1 < w || r + 1 < h) out += ",";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+namespace tiled {
+
+void checkmapsize(const level &l)
+{
+    int w = l.mapwidth, h = l.mapheight;
+    if (w < 1 || h < 1 || w > mapmaxx || h > mapmaxy) fail("the map is " + std::to_string(w) + " x " + std::to_string(h));
+}
+
+}  // namespace tiled
+
+std::string writetmx(const level &l, const names *n, const std::string &tilesetimage, tileencoding encoding)
+{
+    tiled::checkmapsize(l);
+    int w = l.mapwidth, h = l.mapheight;
+    std::vector<tiled::objectlayer> objectlayers = tiled::objectlayers(l, n);
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -179,8 +331,8 @@ std::string writetmx(const level &l, const names *n, const std::string &tileseti
     map.append_attribute("tilewidth") = blockpixels;
     map.append_attribute("tileheight") = blockpixels;
     map.append_attribute("infinite") = 0;
-    map.append_attribute("nextlayerid") = 5;
-    pugi::xml_attribute nextobject = map.append_attribute("nextobjectid");
+    map.append_attribute("nextlayerid") = tiled::layercount + 1;
+    map.append_attribute("nextobjectid") = tiled::nextobjectid(objectlayers);
 
     pugi::xml_node tileset = map.append_child("tileset");
     tileset.append_attribute("firstgid") = 1;
@@ -188,11 +340,11 @@ std::string writetmx(const level &l, const names *n, const std::string &tileseti
     tileset.append_attribute("tilewidth") = blockpixels;
     tileset.append_attribute("tileheight") = blockpixels;
     tileset.append_attribute("tilecount") = numblocks;
-    tileset.append_attribute("columns") = 16;
+    tileset.append_attribute("columns") = tiled::sheetcolumns;
     pugi::xml_node image = tileset.append_child("image");
     image.append_attribute("source") = tilesetimage.c_str();
-    image.append_attribute("width") = 16 * blockpixels;
-    image.append_attribute("height") = 16 * blockpixels;
+    image.append_attribute("width") = tiled::sheetcolumns * blockpixels;
+    image.append_attribute("height") = numblocks / tiled::sheetcolumns * blockpixels;
 
     pugi::xml_node layer = map.append_child("layer");
     layer.append_attribute("id") = 1;
@@ -201,75 +353,39 @@ std::string writetmx(const level &l, const names *n, const std::string &tileseti
     layer.append_attribute("height") = h;
     pugi::xml_node data = layer.append_child("data");
     data.append_attribute("encoding") = encoding == tileencoding::csv ? "csv" : "base64";
-    if (encoding == tileencoding::zlib) data.append_attribute("compression") = "zlib";
-    data.append_child(pugi::node_pcdata).set_value(tiledata(l, encoding).c_str());
+    if (*tiled::compressionname(encoding)) data.append_attribute("compression") = tiled::compressionname(encoding);
+    std::string tiles = encoding == tileencoding::csv ? csvtiles(l) : "\n   " + tiled::packedtiles(l, encoding) + "\n  ";
+    data.append_child(pugi::node_pcdata).set_value(tiles.c_str());
 
-    int nextid = 1;
-    pugi::xml_node actors = map.append_child("objectgroup");
-    actors.append_attribute("id") = 2;
-    actors.append_attribute("name") = "actors";
-    for (int s = 0; s < numactors; s++) {
-        int type = l.actor[actor_type][s];
-        if (!type) continue;
-        unsigned fine = l.actor[actor_fine][s], flags = l.actor[actor_flags][s];
-        std::string title = n && !name(n->actors, type).empty() && name(n->actors, type) != " "
-                                ? name(n->actors, type) : "actor " + std::to_string(type);
-        pugi::xml_node o = object(actors, nextid, title, "actor",
-                                  l.actor[actor_x][s] * blockpixels + finex(fine) * finestep,
-                                  l.actor[actor_y][s] * blockpixels + finey(fine) * finestep);
-        pugi::xml_node props = o.append_child("properties");
-        property(props, "attr", l.actor[actor_attr][s]);
-        property(props, "flags", static_cast<int>(flags));
-        property(props, "param", l.actor[actor_param][s]);
-        property(props, "slot", s);
-        property(props, "type", type);
-        property(props, "weapon", l.actor[actor_weapon][s]);
-        if (n) {
-            property(props, "attrname", name(n->attributes, l.actor[actor_attr][s] & 127));
-            property(props, "facing", std::string(facingleft(flags) ? "left" : "right"));
-            property(props, "lowname", name(n->lowfield, lowfield(flags)));
-            property(props, "midname", name(n->midfield, midfield(flags)));
-            property(props, "typename", name(n->actors, type));
-            property(props, "weaponname", name(n->weapons, l.actor[actor_weapon][s]));
-        }
-        o.append_child("point");
-    }
-    pugi::xml_node doors = map.append_child("objectgroup");
-    doors.append_attribute("id") = 3;
-    doors.append_attribute("name") = "doors";
-    for (int s = 0; s < numdoors; s++) {
-        if (l.door[door_dest][s] == doorfree) continue;
-        pugi::xml_node o = object(doors, nextid, "door " + std::to_string(s), "door",
-                                  l.door[door_x][s] * blockpixels, l.door[door_y][s] * blockpixels);
-        o.append_attribute("width") = blockpixels;
-        o.append_attribute("height") = blockpixels;
-        pugi::xml_node props = o.append_child("properties");
-        property(props, "dest", l.door[door_dest][s]);
-        property(props, "slot", s);
-    }
-    pugi::xml_node zones = map.append_child("objectgroup");
-    zones.append_attribute("id") = 4;
-    zones.append_attribute("name") = "zones";
-    for (int z = 0; z < numzones; z++) {
-        int x1 = l.zone[zone_x1][z], y1 = l.zone[zone_y1][z];
-        int x2 = l.zone[zone_x2][z], y2 = l.zone[zone_y2][z];
-        pugi::xml_node o = object(zones, nextid, "zone " + std::to_string(z), "zone", x1 * blockpixels, y1 * blockpixels);
-        // A rectangle cannot turn inside out; such a zone keeps its corners
-        // in properties.
-        o.append_attribute("width") = (x2 > x1 ? x2 - x1 : 0) * blockpixels;
-        o.append_attribute("height") = (y2 > y1 ? y2 - y1 : 0) * blockpixels;
-        pugi::xml_node props = o.append_child("properties");
-        property(props, "bg", l.zone[zone_bg][z]);
-        property(props, "mc1", l.zone[zone_mc1][z]);
-        property(props, "mc2", l.zone[zone_mc2][z]);
-        property(props, "music", l.zone[zone_music][z]);
-        property(props, "slot", z);
-        if (x2 <= x1 || y2 <= y1) {
-            property(props, "x2", x2);
-            property(props, "y2", y2);
+    for (const tiled::objectlayer &ol : objectlayers) {
+        pugi::xml_node group = map.append_child("objectgroup");
+        group.append_attribute("id") = ol.id;
+        group.append_attribute("name") = ol.name.c_str();
+        for (const tiled::object &o : ol.objects) {
+            pugi::xml_node e = group.append_child("object");
+            e.append_attribute("id") = o.id;
+            e.append_attribute("name") = o.name.c_str();
+            e.append_attribute("type") = o.type.c_str();
+            e.append_attribute("x") = o.x;
+            e.append_attribute("y") = o.y;
+            if (!o.point) {
+                e.append_attribute("width") = o.width;
+                e.append_attribute("height") = o.height;
+            }
+            pugi::xml_node props = e.append_child("properties");
+            for (const tiled::property &p : o.properties) {
+                pugi::xml_node pe = props.append_child("property");
+                pe.append_attribute("name") = p.name.c_str();
+                if (p.whole) {
+                    pe.append_attribute("type") = "int";
+                    pe.append_attribute("value") = p.number;
+                } else {
+                    pe.append_attribute("value") = p.text.c_str();
+                }
+            }
+            if (o.point) e.append_child("point");
         }
     }
-    nextobject = nextid;
     stringwriter out;
     doc.save(out, " ", pugi::format_default, pugi::encoding_utf8);
     return out.out;
@@ -328,15 +444,14 @@ static std::string objectname(pugi::xml_node o, const char *kind)
     return std::string(kind) + " object " + std::string(o.attribute("id").value()).substr(0, 20);
 }
 
-// Gives every object of the group a slot: its "slot" property, or, for
-// objects added in Tiled without one, the first free slot in order; then
-// places it there.
-static void fillslots(pugi::xml_node group, const char *kind, int slots,
+// Gives every object a slot: its "slot" property, or, for objects added in
+// Tiled without one, the first free slot in order; then places it there.
+static void fillslots(const std::vector<pugi::xml_node> &objects, const char *kind, int slots,
                       const std::function<void(pugi::xml_node, int)> &place)
 {
     std::vector<bool> taken(static_cast<size_t>(slots));
     std::vector<pugi::xml_node> unslotted;
-    for (pugi::xml_node o : group.children("object")) {
+    for (pugi::xml_node o : objects) {
         if (!propertyvalue(o, "slot")) {
             unslotted.push_back(o);
             continue;
@@ -355,10 +470,10 @@ static void fillslots(pugi::xml_node group, const char *kind, int slots,
     }
 }
 
-static void readactors(pugi::xml_node group, level &l)
+static void readactors(const std::vector<pugi::xml_node> &objects, level &l)
 {
     setdefaults(l.view(), actorfile);
-    fillslots(group, "actor", numactors, [&](pugi::xml_node o, int s) {
+    fillslots(objects, "actor", numactors, [&](pugi::xml_node o, int s) {
         std::string what = objectname(o, "actor");
         double far = mapmaxx * blockpixels - 1;
         int x = position(o, "x", far, what), y = position(o, "y", far, what);
@@ -373,10 +488,10 @@ static void readactors(pugi::xml_node group, level &l)
     });
 }
 
-static void readdoors(pugi::xml_node group, level &l)
+static void readdoors(const std::vector<pugi::xml_node> &objects, level &l)
 {
     setdefaults(l.view(), doorfile);
-    fillslots(group, "door", numdoors, [&](pugi::xml_node o, int s) {
+    fillslots(objects, "door", numdoors, [&](pugi::xml_node o, int s) {
         std::string what = objectname(o, "door");
         double far = mapmaxx * blockpixels - 1;
         l.door[door_x][s] = static_cast<unsigned char>(position(o, "x", far, what) / blockpixels);
@@ -385,10 +500,10 @@ static void readdoors(pugi::xml_node group, level &l)
     });
 }
 
-static void readzones(pugi::xml_node group, level &l)
+static void readzones(const std::vector<pugi::xml_node> &objects, level &l)
 {
     setdefaults(l.view(), zonefile);
-    for (pugi::xml_node o : group.children("object")) {
+    for (pugi::xml_node o : objects) {
         std::string what = objectname(o, "zone");
         int z = static_cast<int>(intproperty(o, "slot", 0, numzones - 1, -1, what));
         double far = mapmaxx * blockpixels;
@@ -441,29 +556,9 @@ static std::vector<uint32_t> layergids(pugi::xml_node data, size_t count)
         }
     } else if (encoding == "base64") {
         bytes raw = base64decode(data.child_value());
-        if (compression == "zlib" || compression == "gzip") {
-            // Inflate into exactly the room the layer needs, never more.
-            bytes out(count * 4 + 1);
-            z_stream z{};
-            if (inflateInit2(&z, 15 + 32) != Z_OK) fail("out of memory");
-            z.next_in = raw.data();
-            z.avail_in = static_cast<uInt>(raw.size());
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            int r = inflate(&z, Z_FINISH);
-            size_t got = out.size() - z.avail_out;
-            inflateEnd(&z);
-            if (r != Z_STREAM_END || z.avail_in != 0) {
-                if (got > count * 4) fail("the tile layer holds more than " + std::to_string(count) + " tiles");
-                fail("the compressed tile data is damaged");
-            }
-            out.resize(got);
-            raw.swap(out);
-        } else if (!compression.empty()) {
-            fail("tile data compressed with \"" + compression.substr(0, 20) + "\"; levelport reads zlib and gzip");
-        }
+        if (!compression.empty()) raw = expandedtiles(raw, compression, count);
         if (raw.size() % 4) fail("the tile data is not a whole number of tiles");
-        if (raw.size() / 4 > count) fail("the tile layer holds more than " + std::to_string(count) + " tiles");
+        if (raw.size() / 4 > count) fail(morethan(count));
         for (size_t i = 0; i < raw.size(); i += 4)
             gids.push_back(raw[i] | raw[i + 1] << 8 | raw[i + 2] << 16 | static_cast<uint32_t>(raw[i + 3]) << 24);
     } else {
@@ -474,13 +569,95 @@ static std::vector<uint32_t> layergids(pugi::xml_node data, size_t count)
     return gids;
 }
 
-void readtmx(const char *xml, size_t size, level &l)
+// ---------------------------------------------------------------------------
+// The map's layers
+// ---------------------------------------------------------------------------
+namespace tiled {
+
+std::string shown(const std::string &text)
 {
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(xml, size, pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed) fail(std::string("not a Tiled map: ") + parsed.description() + " at byte " + std::to_string(parsed.offset));
-    pugi::xml_node map = doc.child("map");
-    if (!map) fail("not a Tiled map: no <map>");
+    std::string out = text.substr(0, 40);
+    for (char &c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return out;
+}
+
+}  // namespace tiled
+
+static std::string quoted(const std::string &text) { return "\"" + tiled::shown(text) + "\""; }
+
+struct maplayers {
+    std::vector<pugi::xml_node> tiles;                  // every tile layer
+    std::vector<pugi::xml_node> actors, doors, zones;   // the objects of the layers so named
+    bool hasactors = false, hasdoors = false, haszones = false;
+};
+
+// Every layer of the map, those in group layers (nested to any depth)
+// included, in the order of the file. Walked without recursion, so no
+// nesting can exhaust the stack.
+static maplayers layersof(pugi::xml_node map)
+{
+    maplayers found;
+    pugi::xml_node n = map.first_child();
+    while (n) {
+        if (std::strcmp(n.name(), "group") == 0 && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        if (std::strcmp(n.name(), "layer") == 0) {
+            found.tiles.push_back(n);
+        } else if (std::strcmp(n.name(), "objectgroup") == 0) {
+            std::string name = n.attribute("name").value();
+            auto take = [&](std::vector<pugi::xml_node> &objects, bool &has) {
+                has = true;
+                for (pugi::xml_node o : n.children("object")) objects.push_back(o);
+            };
+            if (name == "actors") take(found.actors, found.hasactors);
+            else if (name == "doors") take(found.doors, found.hasdoors);
+            else if (name == "zones") take(found.zones, found.haszones);
+        }
+        while (!n.next_sibling()) {
+            n = n.parent();
+            if (n == map) return found;
+        }
+        n = n.next_sibling();
+    }
+    return found;
+}
+
+// The names of tile layers for a message: the first ten, then how many more.
+static std::string layernames(const std::vector<pugi::xml_node> &layers)
+{
+    std::string out;
+    for (size_t i = 0; i < layers.size() && i < 10; i++) out += (i ? ", " : "") + quoted(layers[i].attribute("name").value());
+    if (layers.size() > 10) out += " and " + std::to_string(layers.size() - 10) + " more";
+    return out;
+}
+
+// The tile layer that becomes the level's map: the only one, or the one
+// named by the caller.
+static pugi::xml_node chosenlayer(const std::vector<pugi::xml_node> &layers, const std::string &name)
+{
+    if (layers.empty()) fail("the map has no tile layer");
+    if (name.empty()) {
+        if (layers.size() > 1)
+            fail("the map has " + std::to_string(layers.size()) + " tile layers (" + layernames(layers) +
+                 "); choose one with --layer NAME");
+        return layers[0];
+    }
+    std::vector<pugi::xml_node> named;
+    for (pugi::xml_node layer : layers)
+        if (name == layer.attribute("name").value()) named.push_back(layer);
+    if (named.empty()) fail("the map has no tile layer " + quoted(name) + "; its tile layers: " + layernames(layers));
+    if (named.size() > 1) fail("the map has " + std::to_string(named.size()) + " tile layers named " + quoted(name));
+    return named[0];
+}
+
+// ---------------------------------------------------------------------------
+// The whole map
+// ---------------------------------------------------------------------------
+static void readmap(pugi::xml_node map, level &l, const std::string &layername)
+{
     if (std::strcmp(map.attribute("orientation").value(), "orthogonal") != 0)
         fail("the map is " + std::string(map.attribute("orientation").value()).substr(0, 20) + "; levels are orthogonal");
     if (map.attribute("infinite").as_int() != 0) fail("the map is infinite; levels are fixed maps");
@@ -516,10 +693,8 @@ void readtmx(const char *xml, size_t size, level &l)
         fail("the tileset's tiles are " + std::to_string(btw) + " x " + std::to_string(bth) + " pixels; blocks are 32 x 32");
     limit = std::min(limit, first + numblocks);
 
-    pugi::xpath_node_set layers = doc.select_nodes("//layer");
-    if (layers.size() != 1)
-        fail("the map has " + std::to_string(layers.size()) + " tile layers; a level has one");
-    pugi::xml_node layer = layers.first().node();
+    maplayers layers = layersof(map);
+    pugi::xml_node layer = chosenlayer(layers.tiles, layername);
     if (layer.attribute("width").as_llong() != w || layer.attribute("height").as_llong() != h)
         fail("the tile layer's size differs from the map's");
     std::vector<uint32_t> gids = layergids(layer.child("data"), static_cast<size_t>(w) * h);
@@ -538,12 +713,35 @@ void readtmx(const char *xml, size_t size, level &l)
     l.mapwidth = w;
     l.mapheight = h;
 
-    for (pugi::xml_node group : map.children("objectgroup")) {
-        std::string name = group.attribute("name").value();
-        if (name == "actors") readactors(group, l);
-        else if (name == "doors") readdoors(group, l);
-        else if (name == "zones") readzones(group, l);
+    // Objects of several layers of one name (in different groups, say) are
+    // read together, as one layer.
+    if (layers.hasactors) readactors(layers.actors, l);
+    if (layers.hasdoors) readdoors(layers.doors, l);
+    if (layers.haszones) readzones(layers.zones, l);
+}
+
+// A JSON map starts with '{' (after white space or a byte order mark); a
+// TMX map never does.
+static bool isjson(const char *text, size_t size)
+{
+    size_t i = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) i++;
+    return i < size && text[i] == '{';
+}
+
+void readtmx(const char *text, size_t size, level &l, const std::string &layer)
+{
+    pugi::xml_document doc;
+    if (isjson(text, size)) {
+        tiled::jsonastmx(text, size, doc);
+    } else {
+        pugi::xml_parse_result parsed = doc.load_buffer(text, size, pugi::parse_default, pugi::encoding_utf8);
+        if (!parsed)
+            fail(std::string("not a Tiled map: ") + parsed.description() + " at byte " + std::to_string(parsed.offset));
     }
+    pugi::xml_node map = doc.child("map");
+    if (!map) fail("not a Tiled map: no <map>");
+    readmap(map, l, layer);
 }
 
 }  // namespace levelport

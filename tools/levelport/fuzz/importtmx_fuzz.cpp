@@ -1,6 +1,8 @@
-// Fuzzes import-tmx in memory: any bytes as a Tiled map read into a level.
-// A map that reads must write out as a map that reads back to the same
-// level (map cells, actors, doors and zones), in every tile encoding.
+// Fuzzes import-tmx in memory: any bytes as a Tiled map read into a level,
+// in the XML form or, when the bytes start with '{', the JSON form. A map
+// that reads must write out as a map that reads back to the same level
+// (map cells, actors, doors and zones), in both forms and every tile
+// encoding.
 #include "levelport.h"
 
 #include <cstdint>
@@ -27,15 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const failure &) {
         return 0;
     }
-    for (tileencoding e : {tileencoding::csv, tileencoding::base64, tileencoding::zlib}) {
-        std::string xml = writetmx(*l, nullptr, "blocks.png", e);
-        auto back = std::make_unique<level>();
-        try {
-            readtmx(xml.data(), xml.size(), *back);
-        } catch (const failure &) {
-            std::abort();
+    for (auto write : {writetmx, writetmj})
+        for (tileencoding e : {tileencoding::csv, tileencoding::base64, tileencoding::zlib, tileencoding::gzip,
+                               tileencoding::zstd}) {
+            std::string map = write(*l, nullptr, "blocks.png", e);
+            auto back = std::make_unique<level>();
+            try {
+                readtmx(map.data(), map.size(), *back);
+            } catch (const failure &) {
+                std::abort();
+            }
+            if (!samelevel(*l, *back)) std::abort();
         }
-        if (!samelevel(*l, *back)) std::abort();
-    }
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Seed corpora of the levelport harnesses: PNG pictures made by netpbm (RGB
 # and palette, plain and interlaced), levelport's picture of the demo level
-# and hostile pictures made byte by byte; Tiled maps in each tile encoding
-# with actors, doors and zones.
+# and hostile pictures made byte by byte; Tiled maps, XML and JSON, in each
+# tile encoding with actors, doors and zones, and with their layers in
+# nested groups.
 #   seeds.sh <corpus root> <fuzz build dir> <common seed dir>
 set -e
 root=$1
@@ -93,3 +94,50 @@ tmxmap '<data encoding="csv">1,2,3,
 tmxmap "<data encoding=\"base64\">$tiles</data>" > "$tmx/base64.tmx"
 tmxmap "<data encoding=\"base64\" compression=\"zlib\">$ztiles</data>" > "$tmx/zlib.tmx"
 tmxmap '<data><tile gid="1"/><tile gid="2"/><tile/><tile gid="4"/><tile gid="5"/><tile gid="6"/></data>' > "$tmx/xml.tmx"
+gtiles=$(perl -MIO::Compress::Gzip=gzip -MMIME::Base64 -e 'my $raw = pack("V*", 1, 2, 3, 4, 256, 1); gzip(\$raw => \my $out); print encode_base64($out, "")')
+perl -e 'print pack("V*", 1, 2, 3, 4, 256, 1)' > "$work/tiles.raw"
+# zstd names the size in the frame for a file, not for a pipe.
+stiles=$(zstd -q -c "$work/tiles.raw" | perl -MMIME::Base64 -e 'local $/; print encode_base64(<STDIN>, "")')
+ptiles=$(cat "$work/tiles.raw" | zstd -q -c | perl -MMIME::Base64 -e 'local $/; print encode_base64(<STDIN>, "")')
+tmxmap "<data encoding=\"base64\" compression=\"gzip\">$gtiles</data>" > "$tmx/gzip.tmx"
+tmxmap "<data encoding=\"base64\" compression=\"zstd\">$stiles</data>" > "$tmx/zstd.tmx"
+tmxmap '<data encoding="csv">1,2,3,4,256,1</data>' |
+    sed -e 's|^ <layer|<group name="a"><group name="b"><layer|; s|^ </layer>| </layer></group>|; s|^</map>|</group></map>|' > "$tmx/groups.tmx"
+
+# The same maps in JSON: the tile layer's fields given.
+tmjmap()
+{
+    cat <<MAP
+{"type": "map", "orientation": "orthogonal", "renderorder": "right-down", "infinite": false,
+ "width": 3, "height": 2, "tilewidth": 32, "tileheight": 32,
+ "tilesets": [{"firstgid": 1, "name": "blocks", "tilewidth": 32, "tileheight": 32, "tilecount": 256, "columns": 16,
+               "image": "blocks.png", "imagewidth": 512, "imageheight": 512}],
+ "layers": [
+  $2{"type": "tilelayer", "id": 1, "name": "map", "width": 3, "height": 2, $1},
+  {"type": "objectgroup", "id": 2, "name": "actors", "objects": [
+   {"id": 1, "name": "guard", "type": "actor", "x": 72, "y": 40, "point": true,
+    "properties": [{"name": "slot", "type": "int", "value": 3}, {"name": "type", "type": "int", "value": 2},
+                   {"name": "flags", "type": "int", "value": 152}]},
+   {"id": 2, "name": "new", "x": 10.5, "y": 3, "point": true, "properties": {"type": 1}}]}$3,
+  {"type": "objectgroup", "id": 3, "name": "doors", "objects": [
+   {"id": 3, "x": 32, "y": 32, "width": 32, "height": 32,
+    "properties": [{"name": "dest", "type": "int", "value": 0}, {"name": "slot", "type": "int", "value": 0}]}]},
+  {"type": "objectgroup", "id": 4, "name": "zones", "objects": [
+   {"id": 4, "x": 0, "y": 0, "width": 96, "height": 64,
+    "properties": [{"name": "bg", "type": "int", "value": 6}, {"name": "slot", "type": "int", "value": 0}]},
+   {"id": 5, "x": 64, "y": 0, "width": 0, "height": 0,
+    "properties": [{"name": "slot", "type": "int", "value": 1}, {"name": "x2", "type": "int", "value": 1},
+                   {"name": "y2", "type": "int", "value": 0}]}]}
+ ]
+}
+MAP
+}
+tmjmap '"data": [1, 2, 3, 4, 256, 1]' > "$tmx/csv.tmj"
+tmjmap "\"encoding\": \"base64\", \"compression\": \"\", \"data\": \"$tiles\"" > "$tmx/base64.tmj"
+tmjmap "\"encoding\": \"base64\", \"compression\": \"zlib\", \"data\": \"$ztiles\"" > "$tmx/zlib.tmj"
+tmjmap "\"encoding\": \"base64\", \"compression\": \"gzip\", \"data\": \"$gtiles\"" > "$tmx/gzip.tmj"
+tmjmap "\"encoding\": \"base64\", \"compression\": \"zstd\", \"data\": \"$stiles\"" > "$tmx/zstd.tmj"
+tmjmap "\"encoding\": \"base64\", \"compression\": \"zstd\", \"data\": \"$ptiles\"" > "$tmx/zstd-stream.tmj"
+# The tile layer and the actors two groups deep.
+tmjmap '"data": [1, 2, 3, 4, 256, 1]' '{"type": "group", "name": "a", "layers": [{"type": "group", "name": "b", "layers": [' ']}]}' \
+    > "$tmx/groups.tmj"

@@ -291,6 +291,148 @@ TEST(LevelportTiled, MapsWrittenByTiledImport)
     }
 }
 
+// Tiled converting a map: the format comes from the output's name.
+static int tiledexport(const std::string &from, const std::string &to, const char *more = "")
+{
+    return shell(std::string(TILED " --export-map ") + more + " '" + from + "' '" + to + "' 2>/dev/null");
+}
+
+// Imports a map into a new level "lev" (no actors, no doors, zones as a
+// new level has them) with the demo's chars: the demo comes back only when
+// every part of it is read from the map. The level's eight files, or the
+// message.
+static std::string imported(const scratch &s, const std::string &map, std::vector<std::string> more = {})
+{
+    levelport::savelevel(s("lev"), *std::make_unique<level>());
+    std::vector<std::string> args = {"import-tmx", map, s("lev"), "--chars-from", sample};
+    args.insert(args.end(), more.begin(), more.end());
+    runresult r = lp(args);
+    return r.status == 0 ? levelbytes(s("lev")) : "exit " + std::to_string(r.status) + ": " + r.out;
+}
+
+// Each test of every tile data encoding is a test of its own, so that the
+// Tiled runs go side by side.
+class LevelportTiledEncoding : public testing::TestWithParam<const char *> {};
+INSTANTIATE_TEST_SUITE_P(Each, LevelportTiledEncoding, testing::Values("csv", "base64", "zlib", "gzip", "zstd"));
+
+// Tiled writes its JSON (and, from that, TMX) with the tile data in the
+// encoding of the map it read; both import as the level itself, byte for
+// byte, minimized JSON too.
+TEST_P(LevelportTiledEncoding, TiledJsonImports)
+{
+    scratch s;
+    const std::string want = levelbytes(sample);
+    const std::string encoding = GetParam();
+    ASSERT_EQ(lp({"tmx", sample, s("d.tmx"), "--encoding", encoding}).status, 0);
+    ASSERT_EQ(tiledexport(s("d.tmx"), s("d.tmj"), encoding == "zstd" ? "--minimize" : ""), 0);
+    std::string json = slurp(s("d.tmj"));
+    bool compressed = encoding != "csv" && encoding != "base64";
+    EXPECT_EQ(json.find("\"data\":[") != std::string::npos, encoding == "csv");
+    if (compressed) {
+        EXPECT_NE(json.find("\"compression\":\"" + encoding + "\""), std::string::npos);
+    }
+    EXPECT_EQ(imported(s, s("d.tmj")), want);
+    ASSERT_EQ(tiledexport(s("d.tmj"), s("e.tmx")), 0);
+    if (compressed) {
+        EXPECT_NE(slurp(s("e.tmx")).find("compression=\"" + encoding + "\""), std::string::npos);
+    }
+    EXPECT_EQ(imported(s, s("e.tmx")), want);
+}
+
+// A TMX map as Tiled itself would have written it: Tiled's version and
+// the space before "/>" aside.
+static std::string normalized(std::string tmx)
+{
+    size_t version = tmx.find(" tiledversion=\"");
+    if (version != std::string::npos) tmx.erase(version, tmx.find('"', version + 15) + 1 - version);
+    for (size_t at; (at = tmx.find(" />")) != std::string::npos;) tmx.erase(at, 1);
+    return tmx;
+}
+
+// levelport's JSON maps open in Tiled: Tiled turns each into the TMX map
+// levelport writes itself (the same bytes where the data is not
+// compressed; compressors differ), and that map and the JSON both import
+// as the level.
+TEST_P(LevelportTiledEncoding, JsonMapsOpenInTiled)
+{
+    scratch s;
+    const std::string want = levelbytes(sample);
+    const std::string encoding = GetParam();
+    ASSERT_EQ(lp({"tmx", sample, s("ours.tmj"), "--encoding", encoding, "--names", SAMPLE_DIR "/names.txt"}).status, 0);
+    EXPECT_TRUE(fs::exists(s("ours-blocks.png")));
+    ASSERT_EQ(lp({"tmx", sample, s("ours.tmx"), "--encoding", encoding, "--names", SAMPLE_DIR "/names.txt"}).status, 0);
+    ASSERT_EQ(tiledexport(s("ours.tmj"), s("tiled.tmx")), 0);
+    std::string ours = normalized(slurp(s("ours.tmx")));
+    std::string theirs = normalized(slurp(s("tiled.tmx")));
+    if (encoding == "csv" || encoding == "base64") {
+        EXPECT_EQ(theirs, ours);
+    } else {
+        // All but the line of compressed data.
+        auto data = [](std::string &tmx) {
+            size_t at = tmx.find("<data");
+            at = tmx.find('\n', at) + 1;
+            tmx.erase(at, tmx.find('\n', at) - at);
+        };
+        data(ours);
+        data(theirs);
+        EXPECT_EQ(theirs, ours);
+    }
+    EXPECT_EQ(imported(s, s("tiled.tmx")), want);
+    EXPECT_EQ(imported(s, s("ours.tmj")), want);
+}
+
+// The map's layers put into group layers two deep in Tiled's own files:
+// the tile layer and the actors in "level/inner", the doors in "level",
+// the zones at the top.
+TEST(LevelportTiled, GroupLayersThroughTiled)
+{
+    scratch s;
+    ASSERT_EQ(lp({"tmx", sample, s("d.tmx")}).status, 0);
+    std::string tmx = slurp(s("d.tmx"));
+    size_t layer = tmx.find(" <layer"), doors = tmx.find(" <objectgroup id=\"3\""), zones = tmx.find(" <objectgroup id=\"4\"");
+    ASSERT_TRUE(layer != std::string::npos && doors != std::string::npos && zones != std::string::npos);
+    tmx.insert(zones, "</group>\n");
+    tmx.insert(doors, "</group>\n");
+    tmx.insert(layer, "<group id=\"5\" name=\"level\">\n<group id=\"6\" name=\"inner\">\n");
+    tmx.replace(tmx.find("nextlayerid=\"5\""), 15, "nextlayerid=\"7\"");
+    spit(s("g.tmx"), tmx);
+    ASSERT_EQ(tiledexport(s("g.tmx"), s("g.tmj")), 0);
+    std::string json = slurp(s("g.tmj"));
+    ASSERT_NE(json.find("\"type\":\"group\""), std::string::npos);
+    ASSERT_EQ(tiledexport(s("g.tmj"), s("h.tmx")), 0);
+    ASSERT_NE(slurp(s("h.tmx")).find("<group id=\"6\" name=\"inner\">"), std::string::npos);
+    const std::string want = levelbytes(sample);
+    for (const char *map : {"g.tmx", "g.tmj", "h.tmx"}) EXPECT_EQ(imported(s, s(map)), want) << map;
+}
+
+// A second tile layer "decor" (every cell block 6) in a group: the import
+// names both layers and stops; --layer picks either, in TMX and JSON.
+TEST(LevelportTiled, SeveralTileLayersNeedALayerName)
+{
+    scratch s;
+    ASSERT_EQ(lp({"tmx", sample, s("d.tmx")}).status, 0);
+    std::string tmx = slurp(s("d.tmx"));
+    std::string decor = "<group id=\"6\" name=\"back\"><layer id=\"5\" name=\"decor\" width=\"40\" height=\"12\"><data encoding=\"csv\">";
+    for (int i = 0; i < 480; i++) decor += i ? ",7" : "7";
+    decor += "</data></layer></group>\n";
+    tmx.insert(tmx.find(" <objectgroup"), decor);
+    tmx.replace(tmx.find("nextlayerid=\"5\""), 15, "nextlayerid=\"7\"");
+    spit(s("two.tmx"), tmx);
+    ASSERT_EQ(tiledexport(s("two.tmx"), s("two.tmj")), 0);
+    std::string want = levelbytes(sample), decorated = want;
+    for (size_t i = want.size() - 480; i < want.size(); i++) decorated[i] = 6;
+    for (const char *map : {"two.tmx", "two.tmj"}) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(imported(s, s(map)), "exit 1: " + s(map) +
+                                           ": the map has 2 tile layers (\"map\", \"decor\"); choose one with --layer NAME\n");
+        EXPECT_EQ(slurp(s("lev.map")).size(), 5u + 100 * 20) << "the level as it was";
+        EXPECT_EQ(imported(s, s(map), {"--layer", "map"}), want);
+        EXPECT_EQ(imported(s, s(map), {"--layer", "decor"}), decorated);
+        EXPECT_EQ(imported(s, s(map), {"--layer", "Decor"}), "exit 1: " + s(map) +
+                                                                ": the map has no tile layer \"Decor\"; its tile layers: \"map\", \"decor\"\n");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Assembler source
 // ---------------------------------------------------------------------------
@@ -439,9 +581,9 @@ static void ppmpicture(const scratch &s, int w, int h, const std::string &odd)
 TEST(LevelportBadInput, OneLineExitOneNothingWritten)
 {
     const std::string usage = "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] | import-png "
-                              "IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] | tmx NAME OUT.tmx "
-                              "[--names FILE] [--zone N] [--encoding csv|base64|zlib] | import-tmx IN.tmx NAME "
-                              "[--chars-from BASE] | asm NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX]";
+                              "IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] | tmx NAME OUT.tmx|OUT.tmj "
+                              "[--names FILE] [--zone N] [--encoding csv|base64|zlib|gzip|zstd] | import-tmx IN.tmx|IN.tmj NAME "
+                              "[--chars-from BASE] [--layer NAME] | asm NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX]";
     const badcase cases[] = {
         {"no command", demo, {}, usage},
         {"unknown command", demo, {"jpeg", "@lev", "@out"}, usage},
@@ -472,6 +614,19 @@ TEST(LevelportBadInput, OneLineExitOneNothingWritten)
          {"import-png", "@in.png", "@out", "--mc1", "3"}, "--mc1 and --mc2 belong to --multicolour"},
         {"tmx not XML", [](const scratch &s) { demo(s); spit(s("in.tmx"), "hello"); }, {"import-tmx", "@in.tmx", "@lev"},
          "@in.tmx: not a Tiled map: No document element found at byte 5"},
+        {"tmj not JSON", [](const scratch &s) { demo(s); spit(s("in.tmj"), "{\"width\": 40,\n\"height\" 12}"); }, {"import-tmx", "@in.tmj", "@lev"},
+         "@in.tmj: not a Tiled map: malformed JSON at byte 25"},
+        {"tmj nested deep", [](const scratch &s) { demo(s); spit(s("in.tmj"), "{\"layers\": " + std::string(1000000, '[')); },
+         {"import-tmx", "@in.tmj", "@lev"}, "@in.tmj: not a Tiled map: the JSON nests deeper than 64 levels"},
+        {"no such tile layer", [](const scratch &s) {
+             demo(s);
+             spit(s("in.tmj"), "{\"orientation\": \"orthogonal\", \"width\": 1, \"height\": 1, \"tilewidth\": 32, \"tileheight\": 32, "
+                               "\"tilesets\": [{\"firstgid\": 1, \"tilewidth\": 32, \"tileheight\": 32}], "
+                               "\"layers\": [{\"type\": \"tilelayer\", \"name\": \"map\", \"width\": 1, \"height\": 1, \"data\": [1]}]}");
+         },
+         {"import-tmx", "@in.tmj", "@lev", "--layer", "decor"}, "@in.tmj: the map has no tile layer \"decor\"; its tile layers: \"map\""},
+        {"tmx encoding", demo, {"tmx", "@lev", "@out", "--encoding", "lzma"}, "--encoding takes csv, base64, zlib, gzip or zstd, not \"lzma\""},
+        {"layer of another command", demo, {"tmx", "@lev", "@out", "--layer", "map"}, "option --layer does not belong to tmx"},
         {"tmx without chars", [](const scratch &s) { spit(s("in.tmx"), "<map/>"); }, {"import-tmx", "@in.tmx", "@out"},
          "@out.map does not exist: name the level whose chars and blocks the map uses with --chars-from BASE"},
         {"asm without syntax", demo, {"asm", "@lev", "@out"}, "asm needs --syntax acme, ca65, dasm or 64tass"},

@@ -2,10 +2,14 @@
 // Tiled maps, names.txt, assembler source.
 #include "hostilepng.h"
 #include "levelport.h"
+#include "tiled.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
+
+#include <zlib.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <functional>
@@ -13,6 +17,7 @@
 
 using namespace levelport;
 using namespace levelfile;
+using levelport::tiled::jsonvalues;
 
 static std::unique_ptr<level> newlevel() { return std::make_unique<level>(); }
 
@@ -661,16 +666,24 @@ static void expectsamelevel(const level &a, const level &b)
     EXPECT_EQ(std::memcmp(a.door, b.door, sizeof a.door), 0);
 }
 
+static const tileencoding allencodings[] = {tileencoding::csv, tileencoding::base64, tileencoding::zlib,
+                                            tileencoding::gzip, tileencoding::zstd};
+
+// Both forms of map, in every encoding, with and without names. A name
+// that reads like the JSON writer's stand-in for the CSV rows stays a name.
 TEST(Tmx, EachEncodingRoundTrips)
 {
     auto l = busylevel();
-    names n = readnames("none\npickup\nguard\nend\n");
-    for (tileencoding e : {tileencoding::csv, tileencoding::base64, tileencoding::zlib}) {
-        std::string xml = writetmx(*l, e == tileencoding::csv ? &n : nullptr, "x-blocks.png", e);
-        auto back = newlevel();
-        readtmx(xml.data(), xml.size(), *back);
-        expectsamelevel(*back, *l);
-    }
+    names n = readnames("none\npickup\n\x01rows\nend\n");
+    for (auto write : {writetmx, writetmj})
+        for (tileencoding e : allencodings)
+            for (const names *withnames : {static_cast<const names *>(&n), static_cast<const names *>(nullptr)}) {
+                std::string map = write(*l, withnames, "x-blocks.png", e);
+                auto back = newlevel();
+                readtmx(map.data(), map.size(), *back);
+                SCOPED_TRACE(map.substr(0, 300));
+                expectsamelevel(*back, *l);
+            }
 }
 
 TEST(Tmx, Base64)
@@ -720,9 +733,10 @@ TEST(Tmx, HostileMapsFailWithAReason)
         {"base64 short", tmxwith("<data encoding=\"base64\">AQAAAA==</data>"), "the tile layer holds 1 tiles, the map 4"},
         {"base64 ragged", tmxwith("<data encoding=\"base64\">AQAA</data>"), "the tile data is not a whole number of tiles"},
         {"zlib damaged", tmxwith("<data encoding=\"base64\" compression=\"zlib\">AQAAAA==</data>"), "the compressed tile data is damaged"},
-        {"zstd", tmxwith("<data encoding=\"base64\" compression=\"zstd\">AQAAAA==</data>"), "tile data compressed with \"zstd\"; levelport reads zlib and gzip"},
+        {"zstd damaged", tmxwith("<data encoding=\"base64\" compression=\"zstd\">AQAAAA==</data>"), "the compressed tile data is damaged"},
+        {"lzma", tmxwith("<data encoding=\"base64\" compression=\"lzma\">AQAAAA==</data>"), "tile data compressed with \"lzma\"; levelport reads zlib, gzip and zstd"},
         {"chunks", tmxwith("<data encoding=\"csv\"><chunk/></data>"), "the tile layer is in chunks (an infinite map); levels are fixed maps"},
-        {"two layers", tmxwith("<data encoding=\"csv\">1,2,3,4</data></layer><layer width=\"2\" height=\"2\">"), "the map has 2 tile layers; a level has one"},
+        {"two layers", tmxwith("<data encoding=\"csv\">1,2,3,4</data></layer><layer width=\"2\" height=\"2\">"), "the map has 2 tile layers (\"map\", \"\"); choose one with --layer NAME"},
         {"actor without type", tmxwith("<data encoding=\"csv\">1,2,3,4</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
                                        "<objectgroup name=\"actors\"><object id=\"7\" x=\"1\" y=\"2\"/></objectgroup>"), "actor object 7 has no property \"type\""},
         {"actor far off", tmxwith("<data encoding=\"csv\">1,2,3,4</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
@@ -815,6 +829,265 @@ TEST(Tmx, NewActorsTakeFreeSlots)
     EXPECT_EQ(l->actor[actor_y][1], 1);
     EXPECT_EQ(l->actor[actor_fine][1], makefine(6, 4));
     EXPECT_EQ(l->actor[actor_param][1], 0);
+}
+
+// ---------------------------------------------------------------------------
+// Tiled's JSON maps, group layers, several tile layers
+// ---------------------------------------------------------------------------
+// A 2 x 2 JSON map around its layers ("LAYERS" in the map's text is
+// replaced by them).
+static std::string tmjwith(const std::string &layers, const std::string &map = "",
+                           const std::string &tileset = "\"firstgid\": 1, \"tilewidth\": 32, \"tileheight\": 32")
+{
+    return "{\"type\": \"map\", \"orientation\": \"orthogonal\", \"infinite\": false, \"width\": 2, \"height\": 2, "
+           "\"tilewidth\": 32, \"tileheight\": 32" + map + ", \"tilesets\": [{" + tileset + "}], \"layers\": [" + layers + "]}";
+}
+
+static std::string tilelayer(const std::string &data, const std::string &name = "map")
+{
+    return "{\"type\": \"tilelayer\", \"name\": \"" + name + "\", \"width\": 2, \"height\": 2, " + data + "}";
+}
+
+// Compressed tile data as base64: zlib or gzip through zlib, zstd with or
+// without the size in its frame header.
+static std::string packed(const bytes &raw, const char *compression, bool zstdsize = true)
+{
+    bytes out;
+    if (std::strcmp(compression, "zstd") == 0) {
+        std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx *)> c(ZSTD_createCCtx(), ZSTD_freeCCtx);
+        ZSTD_CCtx_setParameter(c.get(), ZSTD_c_contentSizeFlag, zstdsize ? 1 : 0);
+        out.resize(ZSTD_compressBound(raw.size()));
+        ZSTD_outBuffer o{out.data(), out.size(), 0};
+        ZSTD_inBuffer i{raw.data(), raw.size(), 0};
+        // Streamed: the frame names its size only when told.
+        EXPECT_EQ(ZSTD_compressStream2(c.get(), &o, &i, ZSTD_e_end), 0u);
+        out.resize(o.pos);
+    } else {
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, std::strcmp(compression, "gzip") == 0 ? 31 : 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        out.resize(deflateBound(&z, raw.size()));
+        z.next_in = const_cast<unsigned char *>(raw.data());
+        z.avail_in = static_cast<uInt>(raw.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+    }
+    return base64encode(out);
+}
+
+static std::string base64layer(const std::string &data, const char *compression)
+{
+    return tilelayer("\"encoding\": \"base64\", \"compression\": \"" + std::string(compression) + "\", \"data\": \"" + data + "\"");
+}
+
+TEST(Tmj, TileDataInEachForm)
+{
+    bytes raw;
+    for (uint32_t g : {3u, 0u, 256u, 1u})
+        for (int k = 0; k < 4; k++) raw.push_back(static_cast<unsigned char>(g >> (8 * k)));
+    const std::string maps[] = {
+        tmjwith(tilelayer("\"data\": [3, 0, 256, 1]")),
+        tmjwith(tilelayer("\"encoding\": \"csv\", \"data\": [3, 0, 256, 1]")),
+        tmjwith(base64layer(base64encode(raw), "")),
+        tmjwith(base64layer(packed(raw, "zlib"), "zlib")),
+        tmjwith(base64layer(packed(raw, "gzip"), "gzip")),
+        tmjwith(base64layer(packed(raw, "zstd"), "zstd")),
+        tmjwith(base64layer(packed(raw, "zstd", false), "zstd")),
+        "\xEF\xBB\xBF \n" + tmjwith(tilelayer("\"data\": [3, 0, 256, 1]")),
+    };
+    for (const std::string &map : maps) {
+        auto l = newlevel();
+        readtmx(map.data(), map.size(), *l);
+        EXPECT_EQ(l->mapwidth, 2) << map;
+        EXPECT_EQ(l->map[0], 2);
+        EXPECT_EQ(l->map[1], 0);
+        EXPECT_EQ(l->map[255], 255);
+        EXPECT_EQ(l->map[256], 0);
+    }
+}
+
+TEST(Tmj, HostileMapsFailWithAReason)
+{
+    bytes zeros(1 << 20);  // far more than the 2 x 2 map's 16 bytes
+    const std::string tiles = tilelayer("\"data\": [1, 2, 3, 4]");
+    std::string deep = "{\"layers\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string groups = tiles;
+    for (int i = 0; i < 40; i++) groups = "{\"type\": \"group\", \"layers\": [" + groups + "]}";
+    std::string many = "{\"a\": [";
+    for (size_t i = 0; i < jsonvalues; i++) many += "0,";
+    many += "0]}";
+    struct {
+        const char *what;
+        std::string json;
+        const char *message;
+    } cases[] = {
+        {"not JSON", "{hello", "not a Tiled map: malformed JSON at byte 2"},
+        {"cut short", tmjwith(tiles).substr(0, 50), "not a Tiled map: malformed JSON at byte 51"},
+        {"number beyond doubles", "{\"width\": 1e999}", "not a Tiled map: the JSON holds a number out of range"},
+        {"a tileset", "{\"type\": \"tileset\"}", "not a Tiled map: its type is \"tileset\""},
+        {"deep nesting", deep, "not a Tiled map: the JSON nests deeper than 64 levels"},
+        {"groups 40 deep", tmjwith(groups), "not a Tiled map: the JSON nests deeper than 64 levels"},
+        {"too many values", many, "not a Tiled map: the JSON holds more than 1048576 values"},
+        {"width as text", tmjwith(tiles, ", \"width\": \"2\""), "the map's \"width\" is text, expected a number"},
+        {"huge width", tmjwith(tiles, ", \"width\": 1e30"), "the map width is \"1e+30\", expected a whole number from 0 to 1073741824"},
+        {"wide map", tmjwith(tiles, ", \"width\": 65536, \"height\": 65536"), "the map is 65536 x 65536 tiles; levels are 1 x 1 to 255 x 255"},
+        {"fractional height", tmjwith(tiles, ", \"height\": 2.5"), "the map height is \"2.5\", expected a whole number from 0 to 1073741824"},
+        {"infinite", tmjwith(tiles, ", \"infinite\": true"), "the map is infinite; levels are fixed maps"},
+        {"infinite as text", tmjwith(tiles, ", \"infinite\": \"no\""), "the map's \"infinite\" is text, expected true or false"},
+        {"layers an object", "{\"layers\": {}}", "the map's \"layers\" is an object, expected an array"},
+        {"layer a number", tmjwith("7"), "layer 1 of the map is a number, not an object"},
+        {"layer without type", tmjwith("{\"name\": \"map\"}"), "layer \"map\" has no \"type\""},
+        {"name a number", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": 5}"), "layer 2 of the map's \"name\" is a number, expected text"},
+        {"NUL in a name", tmjwith(tilelayer("\"data\": [1, 2, 3, 4]", "a\\u0000b")), "layer 1 of the map's \"name\" holds a NUL character"},
+        {"data an object", tmjwith(tilelayer("\"data\": {}")), "layer \"map\"'s \"data\" is an object, expected an array or text"},
+        {"negative tile", tmjwith(tilelayer("\"data\": [1, -2, 3, 4]")), "the tile data holds something other than tile numbers"},
+        {"fractional tile", tmjwith(tilelayer("\"data\": [1, 2.5, 3, 4]")), "the tile data holds something other than tile numbers"},
+        {"tile beyond 32 bits", tmjwith(tilelayer("\"data\": [1, 4294967296, 3, 4]")), "the tile data holds something other than tile numbers"},
+        {"tile as text", tmjwith(tilelayer("\"data\": [1, \"2\", 3, 4]")), "the tile data holds something other than tile numbers"},
+        {"short data", tmjwith(tilelayer("\"data\": [1, 2, 3]")), "the tile layer holds 3 tiles, the map 4"},
+        {"long data", tmjwith(tilelayer("\"data\": [1, 2, 3, 4, 5]")), "the tile layer holds more than 4 tiles"},
+        {"layer size", tmjwith("{\"type\": \"tilelayer\", \"width\": 1, \"height\": 4, \"data\": [1, 2, 3, 4]}"), "the tile layer's size differs from the map's"},
+        {"array said base64", tmjwith(tilelayer("\"encoding\": \"base64\", \"data\": [1, 2, 3, 4]")), "layer \"map\"'s tile data is an array, but its encoding is \"base64\""},
+        {"text said csv", tmjwith(tilelayer("\"data\": \"AQAAAA==\"")), "layer \"map\"'s tile data is text, but its encoding is \"csv\""},
+        {"bad base64", tmjwith(base64layer("AQ!AAA==", "")), "the tile data is not base64"},
+        {"base64 short", tmjwith(base64layer("AQAAAA==", "")), "the tile layer holds 1 tiles, the map 4"},
+        {"zstd bomb, size in header", tmjwith(base64layer(packed(zeros, "zstd"), "zstd")), "the tile layer holds more than 4 tiles"},
+        {"zstd bomb, no size", tmjwith(base64layer(packed(zeros, "zstd", false), "zstd")), "the tile layer holds more than 4 tiles"},
+        {"gzip bomb", tmjwith(base64layer(packed(zeros, "gzip"), "gzip")), "the tile layer holds more than 4 tiles"},
+        {"zlib bomb", tmjwith(base64layer(packed(zeros, "zlib"), "zlib")), "the tile layer holds more than 4 tiles"},
+        {"zstd damaged", tmjwith(base64layer("KLUv/SAQBwAA", "zstd")), "the compressed tile data is damaged"},
+        {"compression a number", tmjwith(tilelayer("\"encoding\": \"base64\", \"compression\": 1, \"data\": \"\"")), "layer \"map\"'s \"compression\" is a number, expected text"},
+        {"chunks", tmjwith(tilelayer("\"chunks\": []")), "the tile layer is in chunks (an infinite map); levels are fixed maps"},
+        {"tileset in a file", tmjwith(tiles, "", "\"firstgid\": 1, \"source\": \"blocks.tsj\""), "the block tileset is kept in blocks.tsj; embed it in the map"},
+        {"tileset a list", tmjwith(tiles, "", "\"firstgid\": [1]"), "tileset 1's \"firstgid\" is an array, expected a number"},
+        {"objects an object", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": {}}"),
+         "layer \"actors\"'s \"objects\" is an object, expected an array"},
+        {"object a number", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": [3]}"),
+         "layer \"actors\" holds an object that is a number"},
+        {"x as text", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": [{\"id\": 7, \"x\": \"1\"}]}"),
+         "object 7's \"x\" is text, expected a number"},
+        {"point as a number", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": [{\"id\": 7, \"point\": 1}]}"),
+         "object 7's \"point\" is a number, expected true or false"},
+        {"properties as text", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": [{\"id\": 7, \"properties\": \"x\"}]}"),
+         "object 7's \"properties\" is text, expected an array"},
+        {"nameless property", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"doors\", \"objects\": [{\"id\": 7, \"properties\": [{\"value\": 1}]}]}"),
+         "object 7 has a property without a name"},
+        {"actor type as text", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": [{\"id\": 7, \"x\": 1, \"y\": 1, "
+                                       "\"properties\": [{\"name\": \"type\", \"type\": \"int\", \"value\": \"three\"}]}]}"),
+         "actor object 7 property \"type\" is \"three\", expected a whole number from 1 to 255"},
+        {"actor far off", tmjwith(tiles + ", {\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": [{\"id\": 7, \"x\": 1e300, \"y\": 1}]}"),
+         "actor object 7 has x \"1e+300\", outside the map"},
+    };
+    for (auto &c : cases) {
+        auto l = newlevel();
+        EXPECT_EQ(failureof([&] { readtmx(c.json.data(), c.json.size(), *l); }), c.message) << c.what;
+    }
+}
+
+// Group layers nested two deep, in both forms: the tile layer and the
+// objects inside them are read; the actors of two layers named "actors"
+// are read together.
+TEST(Tiled, ObjectLayersInsideGroups)
+{
+    const std::string tmx =
+        "<map orientation=\"orthogonal\" width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\">"
+        "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"/>"
+        "<group name=\"level\"><group name=\"inner\">"
+        "<layer name=\"map\" width=\"2\" height=\"2\"><data encoding=\"csv\">1,2,3,4</data></layer>"
+        "<objectgroup name=\"actors\"><object id=\"1\" x=\"40\" y=\"8\"><properties><property name=\"type\" value=\"5\"/>"
+        "<property name=\"slot\" value=\"9\"/></properties><point/></object></objectgroup>"
+        "</group><objectgroup name=\"doors\"><object id=\"2\" x=\"32\" y=\"32\"><properties><property name=\"dest\" value=\"3\"/>"
+        "</properties></object></objectgroup></group>"
+        "<group name=\"more\"><objectgroup name=\"actors\"><object id=\"3\" x=\"0\" y=\"0\"><properties>"
+        "<property name=\"type\" value=\"6\"/></properties></object></objectgroup></group>"
+        "<group name=\"empty\"/>"
+        "<objectgroup name=\"zones\"><object id=\"4\" x=\"0\" y=\"32\" width=\"64\" height=\"32\"><properties>"
+        "<property name=\"slot\" value=\"2\"/><property name=\"bg\" value=\"7\"/></properties></object></objectgroup>"
+        "</map>";
+    const std::string tmj = tmjwith(
+        "{\"type\": \"group\", \"name\": \"level\", \"layers\": [{\"type\": \"group\", \"name\": \"inner\", \"layers\": ["
+        "{\"type\": \"tilelayer\", \"name\": \"map\", \"width\": 2, \"height\": 2, \"data\": [1, 2, 3, 4]},"
+        "{\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": [{\"id\": 1, \"x\": 40, \"y\": 8, \"point\": true, \"properties\": ["
+        "{\"name\": \"type\", \"type\": \"int\", \"value\": 5}, {\"name\": \"slot\", \"type\": \"int\", \"value\": 9}]}]}]},"
+        "{\"type\": \"objectgroup\", \"name\": \"doors\", \"objects\": [{\"id\": 2, \"x\": 32, \"y\": 32, \"properties\": ["
+        "{\"name\": \"dest\", \"type\": \"int\", \"value\": 3}]}]}]},"
+        "{\"type\": \"group\", \"name\": \"more\", \"layers\": [{\"type\": \"objectgroup\", \"name\": \"actors\", \"objects\": ["
+        "{\"id\": 3, \"x\": 0, \"y\": 0, \"properties\": {\"type\": 6}}]}]},"
+        "{\"type\": \"group\", \"name\": \"empty\", \"layers\": []}, {\"type\": \"imagelayer\", \"name\": \"sky\"},"
+        "{\"type\": \"objectgroup\", \"name\": \"zones\", \"objects\": [{\"id\": 4, \"x\": 0, \"y\": 32, \"width\": 64, \"height\": 32,"
+        "\"properties\": [{\"name\": \"slot\", \"type\": \"int\", \"value\": 2}, {\"name\": \"bg\", \"type\": \"int\", \"value\": 7}]}]}");
+    for (const std::string &map : {tmx, tmj}) {
+        auto l = newlevel();
+        readtmx(map.data(), map.size(), *l);
+        EXPECT_EQ(l->map[1], 1);
+        EXPECT_EQ(l->map[256], 3);
+        EXPECT_EQ(l->actor[actor_type][9], 5);
+        EXPECT_EQ(l->actor[actor_x][9], 1);
+        EXPECT_EQ(l->actor[actor_fine][9], makefine(4, 4));
+        EXPECT_EQ(l->actor[actor_type][0], 6) << "the second actors layer takes the first free slot";
+        EXPECT_EQ(l->door[door_dest][0], 3);
+        EXPECT_EQ(l->door[door_y][0], 1);
+        EXPECT_EQ(l->zone[zone_y1][2], 1);
+        EXPECT_EQ(l->zone[zone_x2][2], 2);
+        EXPECT_EQ(l->zone[zone_bg][2], 7);
+    }
+}
+
+// Group layers nested far deeper than any map nests them read without
+// exhausting the stack.
+TEST(Tiled, DeeplyNestedGroupsInTmx)
+{
+    const int depth = 20000;
+    std::string tmx = "<map orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"32\" tileheight=\"32\">"
+                      "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"/>";
+    for (int i = 0; i < depth; i++) tmx += "<group>";
+    tmx += "<layer width=\"1\" height=\"1\"><data encoding=\"csv\">5</data></layer>";
+    for (int i = 0; i < depth; i++) tmx += "</group>";
+    tmx += "</map>";
+    auto l = newlevel();
+    readtmx(tmx.data(), tmx.size(), *l);
+    EXPECT_EQ(l->map[0], 4);
+}
+
+// Several tile layers: an error naming them, unless one is chosen by name.
+TEST(Tiled, SeveralTileLayers)
+{
+    auto tmxlayer = [](const char *name, int tile) {
+        return "<layer name=\"" + std::string(name) + "\" width=\"2\" height=\"2\"><data encoding=\"csv\">" +
+               std::string(4, '0' + tile).insert(3, ",").insert(2, ",").insert(1, ",") + "</data></layer>";
+    };
+    auto tmjlayer = [](const char *name, int tile) {
+        std::string t = std::to_string(tile);
+        return tilelayer("\"data\": [" + t + "," + t + "," + t + "," + t + "]", name);
+    };
+    const std::string tmx = tmxwith("<data encoding=\"csv\">1,1,1,1</data>", "width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\"",
+                                    "<group name=\"g\">" + tmxlayer("decor", 2) + tmxlayer("sky&#10;", 3) + "</group>" + tmxlayer("decor", 4));
+    const std::string tmj = tmjwith(tmjlayer("map", 1) + ", {\"type\": \"group\", \"layers\": [" + tmjlayer("decor", 2) + "," +
+                                    tmjlayer("sky\\n", 3) + "]}, " + tmjlayer("decor", 4));
+    for (const std::string &map : {tmx, tmj}) {
+        auto l = newlevel();
+        EXPECT_EQ(failureof([&] { readtmx(map.data(), map.size(), *l); }),
+                  "the map has 4 tile layers (\"map\", \"decor\", \"sky?\", \"decor\"); choose one with --layer NAME");
+        EXPECT_EQ(failureof([&] { readtmx(map.data(), map.size(), *l, "decor"); }), "the map has 2 tile layers named \"decor\"");
+        EXPECT_EQ(failureof([&] { readtmx(map.data(), map.size(), *l, "ground"); }),
+                  "the map has no tile layer \"ground\"; its tile layers: \"map\", \"decor\", \"sky?\", \"decor\"");
+        readtmx(map.data(), map.size(), *l, "sky\n");
+        EXPECT_EQ(l->map[0], 2);
+        readtmx(map.data(), map.size(), *l, "map");
+        EXPECT_EQ(l->map[256], 0);
+    }
+    // Many layers: the first ten named.
+    std::string layers;
+    for (int i = 0; i < 12; i++) layers += (i ? "," : "") + tmjlayer(std::to_string(i).c_str(), 1);
+    std::string many = tmjwith(layers);
+    auto l = newlevel();
+    EXPECT_EQ(failureof([&] { readtmx(many.data(), many.size(), *l); }),
+              "the map has 12 tile layers (\"0\", \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\" and 2 more); "
+              "choose one with --layer NAME");
+    std::string none = tmjwith("{\"type\": \"objectgroup\", \"name\": \"actors\"}");
+    EXPECT_EQ(failureof([&] { readtmx(none.data(), none.size(), *l); }), "the map has no tile layer");
 }
 
 // ---------------------------------------------------------------------------
