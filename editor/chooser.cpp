@@ -96,11 +96,14 @@ void openchooser()
     chooserscroll(blocknum / choosercolumns() - chooservisiblerows() / 2);
 }
 
-// One frame's input: 1 when the chooser ends, with *picked set.
-static int chooserinput(int key, int hold, int *picked)
+// What opened the chooser, and its pick.
+static int chooserkey, chooserhold, chooserpicked;
+
+// One frame's input: 1 when the chooser ends, with chooserpicked set.
+static int chooserinput()
 {
     if (keyascii == KEY_ESCAPE || (mousebuttons & MOUSE_RIGHT && !(prevmousebuttons & MOUSE_RIGHT))) return 1;
-    if (!hold && keycode == key) return 1;  // the opening key again
+    if (!chooserhold && keycode == chooserkey) return 1;  // the opening key again
     switch (keycode) {
     case KEY_UP: chooserscroll(-1); break;
     case KEY_DOWN: chooserscroll(1); break;
@@ -110,30 +113,27 @@ static int chooserinput(int key, int hold, int *picked)
     }
     chooserscroll(mousewheel);
     if (mousebuttons & MOUSE_LEFT && !(prevmousebuttons & MOUSE_LEFT)) chooserpending = chooserblockat(mousex, mousey);
-    // A pick takes effect when the button is up again (and the held key is
-    // released), so that the press never reaches the mode below.
+    // A pick takes effect when the button is up again and, with the key
+    // held, once the key is released too: the chooser ends with nothing
+    // held that the mode below could take.
     if (chooserpending >= 0 && !(mousebuttons & MOUSE_LEFT)) {
-        if (hold && win_keystate[key]) return 0;
-        *picked = chooserpending;
+        if (chooserhold && win_keystate[chooserkey]) return 0;
+        chooserpicked = chooserpending;
         return 1;
     }
-    if (hold && !win_keystate[key] && chooserpending < 0) return 1;
+    if (chooserhold && !win_keystate[chooserkey] && chooserpending < 0) return 1;
     return 0;
 }
+
+// The undo keys act here as in the mode below.
+static const screendef chooserscreen = {drawchooserframe, chooserinput, 1, 1};
 
 int chooseblock(int key, int hold)
 {
     openchooser();
-    int picked = -1;
-    for (;;) {
-        drawchooserframe();
-        idleafterframe(0);  // nothing moves until input comes
-        frameinput(0);
-        if (chooserinput(key, hold, &picked)) break;
-    }
-    // Nothing of the chooser's last frame reaches the mode.
-    keycode = 0;
-    keyascii = 0;
-    mousewheel = 0;
-    return picked;
+    chooserkey = key;
+    chooserhold = hold;
+    chooserpicked = -1;
+    runscreen(chooserscreen);
+    return chooserpicked;
 }

@@ -171,19 +171,26 @@ void drawhelpframe(int m)
     gfx_showscreen();
 }
 
+static int helpmode;         // the mode whose page shows
+static int helpclicked;      // a click ends the page once the button is up
+
+static void drawhelp() { drawhelpframe(helpmode); }
+
+// Any key ends the page, a Ctrl combination too (it does nothing else); a
+// modifier alone does not, as it may begin one.
+static int helpinput()
+{
+    if ((keycode && !modifierkey(keycode)) || keyascii || ctrlkey) return 1;
+    if (mousebuttons && !prevmousebuttons) helpclicked = 1;
+    return helpclicked && !mousebuttons;
+}
+
+// No undo here: the page shows nothing of the level to see a step on.
+static const screendef helpscreen = {drawhelp, helpinput, 0, 1};
+
 void helppage(int m)
 {
-    int pressed = 0;
-    for (;;) {
-        drawhelpframe(m);
-        idleafterframe(0);  // nothing moves until input comes
-        frameinput(0);
-        if (keycode || keyascii) break;
-        // A click ends the page once the button is up, so it reaches nothing.
-        if (mousebuttons && !prevmousebuttons) pressed = 1;
-        if (pressed && !mousebuttons) break;
-    }
-    keycode = 0;
-    keyascii = 0;
-    mousewheel = 0;
+    helpmode = m;
+    helpclicked = 0;
+    runscreen(helpscreen);
 }

@@ -5,6 +5,8 @@
 
 #include "rux.h"
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Map view
 // ---------------------------------------------------------------------------
@@ -200,5 +202,32 @@ void drawinfo()
     case 3: drawactorinfo(); break;
     case 4: drawzoneinfo(); break;
     default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Level name and unsaved mark
+// ---------------------------------------------------------------------------
+static void drawlevelname(int x, int y, int maxchars)
+{
+    std::string text = levelname[0] ? levelname : "NEW LEVEL";
+    bool unsaved = levelunsaved();
+    if (maxchars < 2) maxchars = 2;
+    size_t room = static_cast<size_t>(maxchars - (unsaved ? 1 : 0));
+    if (text.size() > room) text = text.substr(text.size() - room);  // the end names the file
+    if (unsaved) text += "*";
+    printtext(text.c_str(), x, y, 0);
+}
+
+void drawlevelstatus()
+{
+    switch (editmode) {
+    case 1: drawlevelname(240, 0, 10); break;
+    case 2: drawlevelname(200, 165, 11); break;
+    case 4: drawlevelname(200, 175, 15); break;
+    default:
+        // The actor panel has no free column: the mark alone, bottom right.
+        if (levelunsaved()) printtext("*", 312, 192, 0);
+        break;
     }
 }

@@ -52,9 +52,22 @@ int nextmode(int m);
 void outline(int x, int y, int w, int h, int colour);
 
 // ---------------------------------------------------------------------------
-// Screens over the modes, each with its own frame loop. None changes the
-// level; each consumes the keys and clicks it takes, Escape included.
+// Screens over the modes (screenloop.cpp runs them). None changes the level.
 // ---------------------------------------------------------------------------
+// A screen over a mode: it draws whole frames and takes one frame's input at
+// a time until that input ends it. runscreen owns the loop: it waits for
+// each frame (idle until input), reads the input as the modes do, and
+// consumes what is held when the screen opens and when it closes, so that
+// no key or button held then reaches the screen or the mode below until it
+// is released.
+struct screendef {
+    void (*draw)();             // one whole frame, gfx_showscreen included
+    int (*input)();             // one frame's input: 1 when the screen ends
+    int undokeys;               // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z act on the level while it shows
+    int takeclose;              // the window's close button reaches it (as Escape, closerequested set)
+};
+void runscreen(const screendef &screen);
+
 // Block chooser (chooser.cpp): every block up to the highest one in use and
 // one free block beyond (at least up to the current one), the current one
 // framed. A click picks; Escape or a right click leave it. key is the key
@@ -116,6 +129,9 @@ void drawblockframe();
 // Map view and level information panel, modes 2-4 (info.cpp)
 // ---------------------------------------------------------------------------
 void drawinfo();
+// The level name (its end when long) with "*" when unsaved, where the
+// current mode has room for it.
+void drawlevelstatus();
 
 // ---------------------------------------------------------------------------
 // Map, actor/door and zone modes (mapmode.cpp, actormode.cpp, zonemode.cpp)

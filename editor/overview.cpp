@@ -104,16 +104,12 @@ void openoverview()
     overviewpending = 0;
 }
 
+// No undo here: a step taken back would change the map under a picture
+// sampled when the overview opened.
+static const screendef overviewscreen = {drawoverviewframe, overviewinput, 0, 1};
+
 void mapoverview()
 {
     openoverview();
-    for (;;) {
-        drawoverviewframe();
-        idleafterframe(0);  // nothing moves until input comes
-        frameinput(0);
-        if (overviewinput()) break;
-    }
-    keycode = 0;
-    keyascii = 0;
-    mousewheel = 0;
+    runscreen(overviewscreen);
 }

@@ -153,9 +153,12 @@ static void dragto()
 
 static int stampinput()
 {
-    if (keyascii == KEY_ESCAPE || freshpress(2)) {
+    if (keyascii == KEY_ESCAPE || freshpress(MOUSE_RIGHT)) {
         stamping = 0;
-        keyascii = 0;  // Escape ends the stamp, never the editor
+        // The Escape or the right button that dropped the stamp reaches
+        // nothing else: Escape never ends the editor, the button paints
+        // nothing until it is released.
+        consumeheldinput();
         return 1;
     }
     if (freshpress(1) && mouseovermap()) {

@@ -247,6 +247,7 @@ inline void starteditor()
 inline void clearinput()
 {
     resetinput();
+    clearconsumedinput();
     keycode = keyascii = 0;
     mousex = mousey = mousebuttons = prevmousebuttons = mousewheel = 0;
     modetest::buttons = 0;
