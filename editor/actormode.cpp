@@ -122,7 +122,7 @@ void actormode()
     renderallblocks();
     for (;;) {
         frameinput(1);
-        if (modeswitchkeys(2, 4)) return;
+        if (modeswitchkeys()) return;
         scrollkeys();
         placetypekeys();
         placetype = static_cast<unsigned char>(placetype + mousewheel);  // as z and x

@@ -88,7 +88,7 @@ void drawcharinfo()
         formattext("BLOCKS %03d", blocksinuse);
         printtext(textbuffer, 0, 110, 0);
     }
-    printtext(modename(1), 216, 16, 0);
+    printtext(modeof(MODE_BLOCKS).name, 216, 16, 0);
     printtext("H: HELP", 216, 26, 0);
     for (int n = 0; n < 4; n++) {
         printtext(panellabels[n], 170, 50 + 15 * n, n == paintcolor ? 1 : 0);
@@ -145,11 +145,8 @@ static void stepblock(int delta)
 // One key of the mode-1 table. Returns 1 when the key switched modes.
 static int blockkey(int key)
 {
+    if (modeswitchkey(key)) return 1;
     switch (key) {
-    case KEY_TAB: editmode = nextmode(editmode); return 1;
-    case KEY_F5: editmode = 2; return 1;
-    case KEY_F6: editmode = 3; return 1;
-    case KEY_F7: editmode = 4; return 1;
     case KEY_F1: loadchars(); break;
     case KEY_F2: savechars(); break;
     case KEY_F3: loadblocks(); break;
@@ -161,7 +158,7 @@ static int blockkey(int key)
     case 'z': stepblock(-1); break;
     case 'x': stepblock(1); break;
     case 'k': pickblock(); break;
-    case 'h': helppage(1); break;
+    case 'h': helppage(modeof(MODE_BLOCKS)); break;
     case ',': if (charnum > 0) charnum--; break;
     case '.': if (charnum < 255) charnum++; break;
     case 'q':
@@ -237,7 +234,7 @@ void blockmode()
         frameinput(1);
         if (keyascii == KEY_ESCAPE) {
             if (askquit()) {
-                editmode = 0;
+                editmode = MODE_QUIT;
                 return;
             }
             keycode = keyascii = 0;
@@ -247,7 +244,7 @@ void blockmode()
             if (privateedit) {
                 endprivateedit();
                 if (privatefrommap) {
-                    editmode = 2;
+                    editmode = MODE_MAP;
                     return;
                 }
             } else if (beginprivateedit()) {

@@ -45,7 +45,7 @@ static void printmousecell()
 // ---------------------------------------------------------------------------
 // Mode 2
 // ---------------------------------------------------------------------------
-static void drawmapinfo()
+void drawmappanel()
 {
     printmousecell();
     formattext("XSIZE %03d", mapsizex);
@@ -54,9 +54,10 @@ static void drawmapinfo()
     printline(80, 175);
     formattext("BLOCK %03d", blocknum);
     printline(200, 175);
-    printtext(modename(2), 0, 185, 0);
+    printtext(modeof(MODE_MAP).name, 0, 185, 0);
     printtext("H: HELP", 80, 185, 0);
     drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
+    drawmapselection();
 }
 
 // ---------------------------------------------------------------------------
@@ -64,7 +65,7 @@ static void drawmapinfo()
 // ---------------------------------------------------------------------------
 static int inview(int dx, int dy) { return dx >= 0 && dx < VIEWBLOCKSX && dy >= 0 && dy < VIEWBLOCKSY; }
 
-static void drawzoneinfo()
+void drawzonepanel()
 {
     int z = zonenum;
     int dx = zonex1[z] - scrollx, dy = zoney1[z] - scrolly;
@@ -91,7 +92,7 @@ static void drawzoneinfo()
     printline(80, 175);
     formattext("MUSIC %02d-%01d", zonemusic[z] >> 3, zonemusic[z] & 7);
     printline(80, 185);
-    printtext(modename(4), 0, 185, 0);
+    printtext(modeof(MODE_ZONES).name, 0, 185, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,7 +152,7 @@ static void drawselectedactor()
     printcut(textbuffer, 0, 185, COLUMN_COUNTERS);
 }
 
-static void drawactorinfo()
+void drawactorpanel()
 {
     int actors = 0, doors = 0;
     for (int i = 0; i < NUMACTORS; i++) {
@@ -189,7 +190,7 @@ static void drawactorinfo()
     // A selected actor's lines take the whole row; the mode's name shows
     // when none is selected.
     int s = selactor;
-    if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) printtext(modename(3), 120, 185, 0);
+    if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) printtext(modeof(MODE_ACTORS).name, 120, 185, 0);
     drawselectedactor();
 }
 
@@ -197,12 +198,7 @@ static void drawactorinfo()
 void drawinfo()
 {
     drawmapview();
-    switch (editmode) {
-    case 2: drawmapinfo(); break;
-    case 3: drawactorinfo(); break;
-    case 4: drawzoneinfo(); break;
-    default: break;
-    }
+    if (modeof(editmode).panel) modeof(editmode).panel();
 }
 
 // ---------------------------------------------------------------------------
@@ -221,13 +217,9 @@ static void drawlevelname(int x, int y, int maxchars)
 
 void drawlevelstatus()
 {
-    switch (editmode) {
-    case 1: drawlevelname(240, 0, 10); break;
-    case 2: drawlevelname(200, 165, 11); break;
-    case 4: drawlevelname(200, 175, 15); break;
-    default:
-        // The actor panel has no free column: the mark alone, bottom right.
-        if (levelunsaved()) printtext("*", 312, 192, 0);
-        break;
-    }
+    const modeinfo &mode = modeof(editmode);
+    if (mode.namechars)
+        drawlevelname(mode.namex, mode.namey, mode.namechars);
+    else if (levelunsaved())
+        printtext("*", mode.namex, mode.namey, 0);
 }

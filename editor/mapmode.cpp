@@ -16,23 +16,18 @@ int mouseovermap()
     return scrollx + mousex / 32 < mapsizex && scrolly + mousey / 32 < mapsizey;
 }
 
-int modeswitchkeys(int f6mode, int f7mode)
+int modeswitchkeys()
 {
     if (keyascii == KEY_ESCAPE) {
         if (askquit()) {
-            editmode = 0;
+            editmode = MODE_QUIT;
             return 1;
         }
         keycode = keyascii = 0;
     }
-    switch (keycode) {
-    case KEY_TAB: editmode = nextmode(editmode); return 1;
-    case KEY_F5: editmode = 1; return 1;
-    case KEY_F6: editmode = f6mode; return 1;
-    case KEY_F7: editmode = f7mode; return 1;
-    case 'h': helppage(editmode); return 0;
-    default: return 0;
-    }
+    if (modeswitchkey(keycode)) return 1;
+    if (keycode == 'h') helppage(modeof(editmode));
+    return 0;
 }
 
 void scrollkeys()
@@ -62,7 +57,6 @@ void drawmapframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawinfo();
-    if (editmode == 2) drawmapselection();
     drawlevelstatus();
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
@@ -101,7 +95,7 @@ static int handover()
     optimizechars();
     if (!beginprivateedit()) return 0;
     privatefrommap = 1;
-    editmode = 1;
+    editmode = MODE_BLOCKS;
     return 1;
 }
 
@@ -115,7 +109,7 @@ void mapmode()
     for (;;) {
         frameinput(0);
         int tookmouse = mapselectioninput();
-        if (modeswitchkeys(3, 4)) return;
+        if (modeswitchkeys()) return;
         scrollkeys();
         mapsizekeys();
         blocknum = clampto(blocknum + mousewheel, 0, 255);  // the wheel steps as z and x

@@ -8,6 +8,44 @@
 #define LEVELSMITH_MODES_H
 
 // ---------------------------------------------------------------------------
+// The mode table (modetable.cpp)
+// ---------------------------------------------------------------------------
+// The values of editmode.
+enum {
+    MODE_QUIT = 0,              // no mode: the program ends
+    MODE_BLOCKS = 1,            // chars and blocks, the mode at start
+    MODE_MAP = 2,
+    MODE_ACTORS = 3,            // actors and doors
+    MODE_ZONES = 4,
+    NUMMODES = 4
+};
+
+// One line of a help page.
+struct helpline {
+    const char *keys;           // drawn in yellow
+    const char *does;           // after the keys; the two fit 19 characters
+};
+
+struct modeinfo {
+    int number;                 // editmode while it runs
+    const char *name;           // as its panel and its help page show it
+    void (*run)();              // its frame loop, until it changes editmode
+    void (*panel)();            // modes 2-4: what it shows over and under the
+                                // map view; mode 1 draws a frame of its own
+    const helpline *help;       // its help page, up to a line without keys
+    int tab, f5, f6, f7;        // the modes these keys lead to
+    int namex, namey, namechars; // where its panel shows the level name (at most
+                                 // namechars; 0: the unsaved mark alone)
+};
+// Indexed by mode number; row MODE_QUIT has no frame loop.
+extern const modeinfo modetable[NUMMODES + 1];
+const modeinfo &modeof(int m);      // row MODE_QUIT for a number that names no mode
+int nextmode(int m);                // the mode Tab leads to from mode m
+// Tab, F5, F6, F7: sets editmode to the mode the key leads to from the
+// current one; 1 when it did.
+int modeswitchkey(int key);
+
+// ---------------------------------------------------------------------------
 // Sprites of "editor.spr" (slot 0; the id is the sprite number)
 // ---------------------------------------------------------------------------
 enum {
@@ -46,8 +84,6 @@ enum {
 extern const screenregion screenregions[RGN_COUNT];
 int inregion(int region, int x, int y);     // 1 when (x, y) lies inside
 
-// The mode that Tab leads to from mode m: 1 -> 2 -> 3 -> 4 -> 1.
-int nextmode(int m);
 // A one-pixel outline of the rectangle w x h at (x, y).
 void outline(int x, int y, int w, int h, int colour);
 
@@ -82,12 +118,10 @@ void drawchooserframe();            // one frame of the chooser as shown
 void mapoverview();
 void openoverview();                // the picture, as the overview opens
 void drawoverviewframe();
-// The help page of a mode (helppage.cpp): every key and mouse action of
-// mode m, until the next key or click.
-void helppage(int m);
-void drawhelpframe(int m);
-// The mode's name as its panel shows it.
-const char *modename(int m);
+// The help page of a mode (helppage.cpp): every line of its help table,
+// until the next key or click.
+void helppage(const modeinfo &mode);
+void drawhelpframe(const modeinfo &mode);
 
 // ---------------------------------------------------------------------------
 // Char editing operations (charedit.cpp); all work on charnum
@@ -128,7 +162,11 @@ void drawblockframe();
 // ---------------------------------------------------------------------------
 // Map view and level information panel, modes 2-4 (info.cpp)
 // ---------------------------------------------------------------------------
+// The map view, then the current mode's panel.
 void drawinfo();
+void drawmappanel();                // mode 2: its lines and the selection or stamp
+void drawactorpanel();              // mode 3: markers, doors and the actor lines
+void drawzonepanel();               // mode 4: the zone's corners and lines
 // The level name (its end when long) with "*" when unsaved, where the
 // current mode has room for it.
 void drawlevelstatus();
@@ -158,9 +196,9 @@ void floodfill(int c, int r, int block); // the 4-connected area like cell (c, r
 // Shared by modes 2-4: 1 when the mouse is over a cell of the 10 x 5-block
 // map view that lies inside the map.
 int mouseovermap();
-// Escape, Tab, F5, F6 and F7 of modes 2-4: sets editmode and returns 1 when
-// the mode must return; f6mode and f7mode are the modes those keys open.
-int modeswitchkeys(int f6mode, int f7mode);
+// Escape, Tab, F5, F6 and F7 of modes 2-4 (and h, the help page): sets
+// editmode and returns 1 when the mode must return.
+int modeswitchkeys();
 // One arrow key scrolls the view by a block, then the view is clamped.
 void scrollkeys();
 // F1, F2, F9, F10: the map and whole-level file commands of modes 2-4.

@@ -23,7 +23,7 @@ void zonemode()
     renderallblocks();
     for (;;) {
         frameinput(1);
-        if (modeswitchkeys(3, 2)) return;
+        if (modeswitchkeys()) return;
         scrollkeys();
         zonekeys(zonenum);
         mapfilekeys();
