@@ -128,7 +128,7 @@ void actormode()
         placetype = static_cast<unsigned char>(placetype + mousewheel);  // as z and x
         mapfilekeys();
         if (mouseovermap()) {
-            int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
+            int bx = mousecolumn(), by = mouserow();
             // Across, the middle of the quarter block under the mouse; down,
             // its top.
             int quarterx = mousex & 24, quartery = mousey & 24;

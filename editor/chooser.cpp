@@ -23,7 +23,7 @@ static int choosablecount()
 }
 
 static int chooserhalf() { return choosercount > VIEWBLOCKSX * VIEWBLOCKSY; }
-static int choosercell() { return chooserhalf() ? 16 : 32; }
+static int choosercell() { return chooserhalf() ? BLOCKPIXELS / 2 : BLOCKPIXELS; }
 static int choosercolumns() { return screenregions[RGN_CHOOSER].w / choosercell(); }
 static int chooservisiblerows() { return screenregions[RGN_CHOOSER].h / choosercell(); }
 static int chooserrows() { return (choosercount + choosercolumns() - 1) / choosercolumns(); }
@@ -58,7 +58,7 @@ void drawchooserframe()
     if (last > choosercount) last = choosercount;
     for (int b = first; b < last; b++) {
         int x = r.x + (b % columns) * cell, y = r.y + (b / columns - choosertop) * cell;
-        if (cell == 32)
+        if (cell == BLOCKPIXELS)
             drawblockimage(x, y, b);
         else
             drawblockhalf(x, y, b);
@@ -69,15 +69,15 @@ void drawchooserframe()
         outline(x + 1, y + 1, cell - 2, cell - 2, 0);
     }
     int hover = chooserblockat(mousex, mousey);
-    printtext("PICK A BLOCK, ESC: BACK", 0, 165, 0);
+    printtext("PICK A BLOCK, ESC: BACK", 0, panelrow(0), 0);
     formattext("BLOCK %03d", hover >= 0 ? hover : blocknum);
-    printtext(textbuffer, 0, 175, 0);
+    printtext(textbuffer, 0, panelrow(1), 0);
     if (chooserrows() > chooservisiblerows()) {
         formattext("ROWS %02d-%02d OF %02d", choosertop + 1, choosertop + chooservisiblerows(), chooserrows());
-        printtext(textbuffer, 0, 185, 0);
+        printtext(textbuffer, 0, panelrow(2), 0);
     }
     formattext("CURRENT %03d", blocknum);
-    printtext(textbuffer, 200, 175, 0);
+    printtext(textbuffer, 200, panelrow(1), 0);
     drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();

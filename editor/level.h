@@ -41,6 +41,17 @@ enum {
     MESSAGEFRAMES = 140         // a brief message stays two seconds
 };
 
+// Pixel sizes of chars and blocks, as the level file library draws them.
+constexpr int CHARPIXELS = levelfile::charpixels;           // a char is 8 x 8
+constexpr int BLOCKPIXELS = levelfile::blockpixels;         // a block is 32 x 32
+constexpr int BLOCKSIDE = BLOCKPIXELS / CHARPIXELS;         // chars a block row and column
+constexpr int BLOCKIMAGESIZE = BLOCKPIXELS * BLOCKPIXELS;   // bytes of one block image
+constexpr int SHEETCOLUMNS = 32;                            // chars a row of the char sheet
+constexpr int SHEETWIDTH = SHEETCOLUMNS * CHARPIXELS;       // 256
+constexpr int SHEETHEIGHT = NUMCHARS / SHEETCOLUMNS * CHARPIXELS; // 64
+static_assert(BLOCKSIDE * BLOCKSIDE == levelfile::blockchars);
+static_assert(NUMBLOCKS * BLOCKIMAGESIZE == BLOCKIMAGEBYTES && SHEETWIDTH * SHEETHEIGHT == CHARSHEETBYTES);
+
 // ---------------------------------------------------------------------------
 // Map and graphics
 // ---------------------------------------------------------------------------

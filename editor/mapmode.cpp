@@ -9,11 +9,16 @@
 // ---------------------------------------------------------------------------
 // Shared by modes 2-4
 // ---------------------------------------------------------------------------
+int mousecolumn() { return scrollx + (mousex - screenregions[RGN_MAPVIEW].x) / BLOCKPIXELS; }
+int mouserow() { return scrolly + (mousey - screenregions[RGN_MAPVIEW].y) / BLOCKPIXELS; }
+int viewcellx(int c) { return screenregions[RGN_MAPVIEW].x + (c - scrollx) * BLOCKPIXELS; }
+int viewcelly(int r) { return screenregions[RGN_MAPVIEW].y + (r - scrolly) * BLOCKPIXELS; }
+
 int mouseovermap()
 {
     if (!inregion(RGN_MAPVIEW, mousex, mousey)) return 0;
     // A map smaller than the view leaves cells in it that are not the map's.
-    return scrollx + mousex / 32 < mapsizex && scrolly + mousey / 32 < mapsizey;
+    return mousecolumn() < mapsizex && mouserow() < mapsizey;
 }
 
 int modeswitchkeys()
@@ -119,13 +124,13 @@ void mapmode()
             if (b >= 0) blocknum = b;
         }
         if (keycode == 'g' || keyascii == KEY_RETURN) {
-            if (mouseovermap()) blocknum = mapblock(scrollx + mousex / 32, scrolly + mousey / 32);
+            if (mouseovermap()) blocknum = mapblock(mousecolumn(), mouserow());
             if (keyascii == KEY_RETURN && handover()) return;
         }
         mapfilekeys();
         if (keycode == 'p') writepicture();
         if (!tookmouse && mousebuttons && mouseovermap()) {
-            int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
+            int c = mousecolumn(), r = mouserow();
             if (c < MAPMAXX && r < MAPMAXY) mapdata[r * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);
         }
         drawmapframe();

@@ -68,6 +68,8 @@ enum {
 // ---------------------------------------------------------------------------
 struct screenregion {
     int x, y, w, h;             // top left corner and size in screen pixels
+    int rowpitch, rowheight;    // rows of text or swatches: a row every rowpitch
+                                // lines, rowheight lines high (0: no rows)
 };
 enum {
     RGN_MAPVIEW,
@@ -75,7 +77,10 @@ enum {
     RGN_PRIVATEZOOM,
     RGN_BLOCKVIEW,
     RGN_COLORPANEL,
+    RGN_COLORSWATCH,
+    RGN_STATUSLIST,
     RGN_CHARSHEET,
+    RGN_PANEL,
     RGN_PANELBLOCK,
     RGN_CHOOSER,
     RGN_OVERVIEW,
@@ -83,6 +88,10 @@ enum {
 };
 extern const screenregion screenregions[RGN_COUNT];
 int inregion(int region, int x, int y);     // 1 when (x, y) lies inside
+int regionrow(int region, int n);           // top line of row n
+int regionrowat(int region, int y);         // the row that line y is part of, -1 between rows
+// The lines under the map view of modes 2-4 and of the screens over them.
+inline int panelrow(int n) { return regionrow(RGN_PANEL, n); }
 
 // A one-pixel outline of the rectangle w x h at (x, y).
 void outline(int x, int y, int w, int h, int colour);
@@ -196,6 +205,12 @@ void floodfill(int c, int r, int block); // the 4-connected area like cell (c, r
 // Shared by modes 2-4: 1 when the mouse is over a cell of the 10 x 5-block
 // map view that lies inside the map.
 int mouseovermap();
+// The map column and row under the pointer (also beyond the view).
+int mousecolumn();
+int mouserow();
+// Screen position of map column c and row r in the map view.
+int viewcellx(int c);
+int viewcelly(int r);
 // Escape, Tab, F5, F6 and F7 of modes 2-4 (and h, the help page): sets
 // editmode and returns 1 when the mode must return.
 int modeswitchkeys();

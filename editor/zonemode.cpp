@@ -29,7 +29,7 @@ void zonemode()
         mapfilekeys();
         if (mouseovermap()) {
             int z = zonenum;
-            int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
+            int bx = mousecolumn(), by = mouserow();
             if (mousebuttons == MOUSE_LEFT || keycode == 'k') {
                 zonex1[z] = static_cast<unsigned char>(bx);
                 zoney1[z] = static_cast<unsigned char>(by);
