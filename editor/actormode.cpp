@@ -122,13 +122,13 @@ void actormode()
     renderallblocks();
     for (;;) {
         frameinput(1);
-        if (modeswitchkeys(2, 4)) return;
+        if (modeswitchkeys()) return;
         scrollkeys();
         placetypekeys();
         placetype = static_cast<unsigned char>(placetype + mousewheel);  // as z and x
         mapfilekeys();
         if (mouseovermap()) {
-            int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
+            int bx = mousecolumn(), by = mouserow();
             // Across, the middle of the quarter block under the mouse; down,
             // its top.
             int quarterx = mousex & 24, quartery = mousey & 24;

@@ -52,11 +52,10 @@ static unsigned char *panelcolor(int n)
 void colorpanel()
 {
     if (colorrepeat <= 9) colorrepeat++;
-    const screenregion &panel = screenregions[RGN_COLORPANEL];
-    int x = mousex - panel.x, y = mousey - panel.y;
-    if (!mousebuttons || !inregion(RGN_COLORPANEL, mousex, mousey) || y % 15 > 8) return;
-    int n = y / 15;
-    if (x < 50) {  // the label column; the swatches start 50 pixels in
+    if (!mousebuttons || !inregion(RGN_COLORPANEL, mousex, mousey)) return;
+    int n = regionrowat(RGN_COLORPANEL, mousey);
+    if (n < 0) return;  // between the rows
+    if (!inregion(RGN_COLORSWATCH, mousex, mousey)) {  // the label column
         paintcolor = n;
         return;
     }
@@ -78,28 +77,30 @@ void drawcharinfo()
 {
     drawzoom();
     if (!privateedit) {
+        const screenregion &list = screenregions[RGN_STATUSLIST];
         formattext("CHAR %03d", charnum);
-        printtext(textbuffer, 0, 50, 0);
+        printtext(textbuffer, list.x, regionrow(RGN_STATUSLIST, 0), 0);
         formattext("BLOCK %03d", blocknum);
-        printtext(textbuffer, 0, 65, 0);
+        printtext(textbuffer, list.x, regionrow(RGN_STATUSLIST, 1), 0);
         formattext("ZONE %03d", zonenum);
-        printtext(textbuffer, 0, 80, 0);
-        printtext(levelfile::ismulticolour(charcolor[charnum]) ? "MULTICOLOR" : "SINGLECOLOR", 0, 95, 0);
+        printtext(textbuffer, list.x, regionrow(RGN_STATUSLIST, 2), 0);
+        printtext(levelfile::ismulticolour(charcolor[charnum]) ? "MULTICOLOR" : "SINGLECOLOR", list.x,
+                  regionrow(RGN_STATUSLIST, 3), 0);
         formattext("BLOCKS %03d", blocksinuse);
-        printtext(textbuffer, 0, 110, 0);
+        printtext(textbuffer, list.x, regionrow(RGN_STATUSLIST, 4), 0);
     }
-    printtext(modename(1), 216, 16, 0);
+    printtext(modeof(MODE_BLOCKS).name, 216, 16, 0);
     printtext("H: HELP", 216, 26, 0);
+    const screenregion &panel = screenregions[RGN_COLORPANEL], &swatch = screenregions[RGN_COLORSWATCH];
     for (int n = 0; n < 4; n++) {
-        printtext(panellabels[n], 170, 50 + 15 * n, n == paintcolor ? 1 : 0);
+        int top = regionrow(RGN_COLORPANEL, n);
+        printtext(panellabels[n], panel.x, top, n == paintcolor ? 1 : 0);
         int colour = n == 3 ? (charcolor[charnum] & 7) : *panelcolor(n);
-        for (int y = 50 + 15 * n; y <= 58 + 15 * n; y++) gfx_line(220, y, 234, y, colour);
+        for (int y = top; y < top + swatch.rowheight; y++) gfx_line(swatch.x, y, swatch.x + swatch.w - 1, y, colour);
     }
-    int t = 48 + 15 * paintcolor, b = 60 + 15 * paintcolor;
-    gfx_line(218, t, 236, t, 1);
-    gfx_line(236, t, 236, b, 1);
-    gfx_line(236, b, 218, b, 1);
-    gfx_line(218, b, 218, t, 1);
+    // A frame two pixels clear of the chosen row's swatch.
+    int top = regionrow(RGN_COLORSWATCH, paintcolor);
+    outline(swatch.x - 2, top - 2, swatch.w + 4, swatch.rowheight + 4, 1);
 }
 
 void drawblockframe()
@@ -111,7 +112,8 @@ void drawblockframe()
     if (!privateedit) {
         drawcharsheet();
         if (blinkcounter <= 15)
-            gfx_drawsprite(sheet.x + (charnum % 32) * 8, sheet.y + (charnum / 32) * 8, SPR_FRAME);
+            gfx_drawsprite(sheet.x + (charnum % SHEETCOLUMNS) * CHARPIXELS, sheet.y + (charnum / SHEETCOLUMNS) * CHARPIXELS,
+                           SPR_FRAME);
     }
     drawlevelstatus();
     drawmessage();
@@ -145,11 +147,8 @@ static void stepblock(int delta)
 // One key of the mode-1 table. Returns 1 when the key switched modes.
 static int blockkey(int key)
 {
+    if (modeswitchkey(key)) return 1;
     switch (key) {
-    case KEY_TAB: editmode = nextmode(editmode); return 1;
-    case KEY_F5: editmode = 2; return 1;
-    case KEY_F6: editmode = 3; return 1;
-    case KEY_F7: editmode = 4; return 1;
     case KEY_F1: loadchars(); break;
     case KEY_F2: savechars(); break;
     case KEY_F3: loadblocks(); break;
@@ -161,7 +160,7 @@ static int blockkey(int key)
     case 'z': stepblock(-1); break;
     case 'x': stepblock(1); break;
     case 'k': pickblock(); break;
-    case 'h': helppage(1); break;
+    case 'h': helppage(modeof(MODE_BLOCKS)); break;
     case ',': if (charnum > 0) charnum--; break;
     case '.': if (charnum < 255) charnum++; break;
     case 'q':
@@ -210,7 +209,7 @@ static void sheetpick()
     if (privateedit || !mousebuttons) return;
     if (!inregion(RGN_CHARSHEET, mousex, mousey)) return;
     const screenregion &sheet = screenregions[RGN_CHARSHEET];
-    charnum = static_cast<unsigned char>((mousex - sheet.x) / 8 + ((mousey - sheet.y) / 8) * 32);
+    charnum = static_cast<unsigned char>((mousex - sheet.x) / CHARPIXELS + (mousey - sheet.y) / CHARPIXELS * SHEETCOLUMNS);
 }
 
 static void blockdrop()
@@ -218,7 +217,8 @@ static void blockdrop()
     if (privateedit || !mousebuttons) return;
     if (!inregion(RGN_BLOCKVIEW, mousex, mousey)) return;
     const screenregion &view = screenregions[RGN_BLOCKVIEW];
-    blockdata[blocknum * 16 + ((mousey - view.y) / 8) * 4 + (mousex - view.x) / 8] = charnum;
+    int row = (mousey - view.y) / CHARPIXELS, column = (mousex - view.x) / CHARPIXELS;
+    blockdata[blocknum * levelfile::blockchars + row * BLOCKSIDE + column] = charnum;
     renderblock(blocknum);
 }
 
@@ -237,7 +237,7 @@ void blockmode()
         frameinput(1);
         if (keyascii == KEY_ESCAPE) {
             if (askquit()) {
-                editmode = 0;
+                editmode = MODE_QUIT;
                 return;
             }
             keycode = keyascii = 0;
@@ -247,7 +247,7 @@ void blockmode()
             if (privateedit) {
                 endprivateedit();
                 if (privatefrommap) {
-                    editmode = 2;
+                    editmode = MODE_MAP;
                     return;
                 }
             } else if (beginprivateedit()) {

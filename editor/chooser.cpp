@@ -23,7 +23,7 @@ static int choosablecount()
 }
 
 static int chooserhalf() { return choosercount > VIEWBLOCKSX * VIEWBLOCKSY; }
-static int choosercell() { return chooserhalf() ? 16 : 32; }
+static int choosercell() { return chooserhalf() ? BLOCKPIXELS / 2 : BLOCKPIXELS; }
 static int choosercolumns() { return screenregions[RGN_CHOOSER].w / choosercell(); }
 static int chooservisiblerows() { return screenregions[RGN_CHOOSER].h / choosercell(); }
 static int chooserrows() { return (choosercount + choosercolumns() - 1) / choosercolumns(); }
@@ -58,7 +58,7 @@ void drawchooserframe()
     if (last > choosercount) last = choosercount;
     for (int b = first; b < last; b++) {
         int x = r.x + (b % columns) * cell, y = r.y + (b / columns - choosertop) * cell;
-        if (cell == 32)
+        if (cell == BLOCKPIXELS)
             drawblockimage(x, y, b);
         else
             drawblockhalf(x, y, b);
@@ -69,15 +69,15 @@ void drawchooserframe()
         outline(x + 1, y + 1, cell - 2, cell - 2, 0);
     }
     int hover = chooserblockat(mousex, mousey);
-    printtext("PICK A BLOCK, ESC: BACK", 0, 165, 0);
+    printtext("PICK A BLOCK, ESC: BACK", 0, panelrow(0), 0);
     formattext("BLOCK %03d", hover >= 0 ? hover : blocknum);
-    printtext(textbuffer, 0, 175, 0);
+    printtext(textbuffer, 0, panelrow(1), 0);
     if (chooserrows() > chooservisiblerows()) {
         formattext("ROWS %02d-%02d OF %02d", choosertop + 1, choosertop + chooservisiblerows(), chooserrows());
-        printtext(textbuffer, 0, 185, 0);
+        printtext(textbuffer, 0, panelrow(2), 0);
     }
     formattext("CURRENT %03d", blocknum);
-    printtext(textbuffer, 200, 175, 0);
+    printtext(textbuffer, 200, panelrow(1), 0);
     drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
@@ -96,11 +96,14 @@ void openchooser()
     chooserscroll(blocknum / choosercolumns() - chooservisiblerows() / 2);
 }
 
-// One frame's input: 1 when the chooser ends, with *picked set.
-static int chooserinput(int key, int hold, int *picked)
+// What opened the chooser, and its pick.
+static int chooserkey, chooserhold, chooserpicked;
+
+// One frame's input: 1 when the chooser ends, with chooserpicked set.
+static int chooserinput()
 {
     if (keyascii == KEY_ESCAPE || (mousebuttons & MOUSE_RIGHT && !(prevmousebuttons & MOUSE_RIGHT))) return 1;
-    if (!hold && keycode == key) return 1;  // the opening key again
+    if (!chooserhold && keycode == chooserkey) return 1;  // the opening key again
     switch (keycode) {
     case KEY_UP: chooserscroll(-1); break;
     case KEY_DOWN: chooserscroll(1); break;
@@ -110,30 +113,27 @@ static int chooserinput(int key, int hold, int *picked)
     }
     chooserscroll(mousewheel);
     if (mousebuttons & MOUSE_LEFT && !(prevmousebuttons & MOUSE_LEFT)) chooserpending = chooserblockat(mousex, mousey);
-    // A pick takes effect when the button is up again (and the held key is
-    // released), so that the press never reaches the mode below.
+    // A pick takes effect when the button is up again and, with the key
+    // held, once the key is released too: the chooser ends with nothing
+    // held that the mode below could take.
     if (chooserpending >= 0 && !(mousebuttons & MOUSE_LEFT)) {
-        if (hold && win_keystate[key]) return 0;
-        *picked = chooserpending;
+        if (chooserhold && win_keystate[chooserkey]) return 0;
+        chooserpicked = chooserpending;
         return 1;
     }
-    if (hold && !win_keystate[key] && chooserpending < 0) return 1;
+    if (chooserhold && !win_keystate[chooserkey] && chooserpending < 0) return 1;
     return 0;
 }
+
+// The undo keys act here as in the mode below.
+static const screendef chooserscreen = {drawchooserframe, chooserinput, 1, 1};
 
 int chooseblock(int key, int hold)
 {
     openchooser();
-    int picked = -1;
-    for (;;) {
-        drawchooserframe();
-        idleafterframe(0);  // nothing moves until input comes
-        frameinput(0);
-        if (chooserinput(key, hold, &picked)) break;
-    }
-    // Nothing of the chooser's last frame reaches the mode.
-    keycode = 0;
-    keyascii = 0;
-    mousewheel = 0;
-    return picked;
+    chooserkey = key;
+    chooserhold = hold;
+    chooserpicked = -1;
+    runscreen(chooserscreen);
+    return chooserpicked;
 }

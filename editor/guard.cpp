@@ -1,10 +1,7 @@
-// levelsmith - the guard on quitting: the question before unsaved changes are
-// thrown away, the window's close button, and the signals that end the
-// program (SIGINT, SIGTERM, SIGHUP), which save unsaved work under a new
-// autosave name first.
+// levelsmith - the signals that end the program (SIGINT, SIGTERM, SIGHUP):
+// unsaved work is saved under a new autosave name first. The question asked
+// before unsaved changes are thrown away is in quitquestion.cpp.
 #include "level.h"
-
-#include "rux.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,8 +10,6 @@
 #include <string>
 
 #include <sys/stat.h>
-
-enum { K_FIRSTMODIFIER = KEY_NUMLOCK, K_LASTMODIFIER = KEY_MENU };
 
 // ---------------------------------------------------------------------------
 // Signals
@@ -63,72 +58,4 @@ void checkquitsignal()
     std::printf("%s\n", base.c_str());
     std::fflush(stdout);
     std::exit(0);
-}
-
-// ---------------------------------------------------------------------------
-// The question
-// ---------------------------------------------------------------------------
-static void drawquestion()
-{
-    gfx_fillscreen(17);
-    printtextcentered("THE LEVEL HAS UNSAVED CHANGES", 60, 0);
-    printtextcentered("ESC AGAIN: QUIT WITHOUT SAVING", 90, 0);
-    printtextcentered("F10: SAVE, THEN QUIT", 105, 0);
-    printtextcentered("ANY OTHER KEY: BACK TO EDITING", 120, 0);
-    drawmessage();
-    gfx_showscreen();
-}
-
-int askquit()
-{
-    if (!levelunsaved()) return 1;
-    // Only a fresh press of Escape answers, never the repeats of a held one.
-    for (;;) {
-        win_waitframe(70);
-        checkquitsignal();
-        drawquestion();
-        int key = kbd_getkey();
-        unsigned char typed = kbd_getascii();
-        if (win_quitted) {  // the window's close button again
-            win_quitted = 0;
-            return 1;
-        }
-        bool escape = key == KEY_ESCAPE || typed == KEY_ESCAPE;
-        if (escape && !win_keyrepeat[KEY_ESCAPE]) return 1;
-        if (escape) continue;
-        if (key == KEY_F10) {
-            saveall();
-            if (!levelunsaved()) return 1;
-            return 0;
-        }
-        if ((key && (key < K_FIRSTMODIFIER || key > K_LASTMODIFIER)) || typed) return 0;
-        win_setidleframes(WIN_IDLEUNTILINPUT);  // the question stays as it is until a key
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Level name and unsaved mark
-// ---------------------------------------------------------------------------
-static void drawlevelname(int x, int y, int maxchars)
-{
-    std::string text = levelname[0] ? levelname : "NEW LEVEL";
-    bool unsaved = levelunsaved();
-    if (maxchars < 2) maxchars = 2;
-    size_t room = static_cast<size_t>(maxchars - (unsaved ? 1 : 0));
-    if (text.size() > room) text = text.substr(text.size() - room);  // the end names the file
-    if (unsaved) text += "*";
-    printtext(text.c_str(), x, y, 0);
-}
-
-void drawlevelstatus()
-{
-    switch (editmode) {
-    case 1: drawlevelname(240, 0, 10); break;
-    case 2: drawlevelname(200, 165, 11); break;
-    case 4: drawlevelname(200, 175, 15); break;
-    default:
-        // The actor panel has no free column: the mark alone, bottom right.
-        if (levelunsaved()) printtext("*", 312, 192, 0);
-        break;
-    }
 }

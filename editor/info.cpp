@@ -5,6 +5,8 @@
 
 #include "rux.h"
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Map view
 // ---------------------------------------------------------------------------
@@ -13,19 +15,19 @@
 static void drawoutsidecell(int x0, int y0)
 {
     if (!gfx_vbuffer) return;
-    for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++)
+    for (int y = 0; y < BLOCKPIXELS; y++)
+        for (int x = 0; x < BLOCKPIXELS; x++)
             gfx_vbuffer[(y0 + y) * gfx_virtualxsize + x0 + x] = ((x + y) & 7) ? BGCOLOR : OUTSIDECOLOR;
 }
 
 static void drawmapview()
 {
-    for (int row = 0; row < VIEWBLOCKSY; row++)
-        for (int col = 0; col < VIEWBLOCKSX; col++) {
-            if (scrollx + col >= mapsizex || scrolly + row >= mapsizey)
-                drawoutsidecell(32 * col, 32 * row);
+    for (int r = scrolly; r < scrolly + VIEWBLOCKSY; r++)
+        for (int c = scrollx; c < scrollx + VIEWBLOCKSX; c++) {
+            if (c >= mapsizex || r >= mapsizey)
+                drawoutsidecell(viewcellx(c), viewcelly(r));
             else
-                drawblockimage(32 * col, 32 * row, mapblock(scrollx + col, scrolly + row));
+                drawblockimage(viewcellx(c), viewcelly(r), mapblock(c, r));
         }
 }
 
@@ -34,27 +36,28 @@ static void printline(int x, int y) { printtext(textbuffer, x, y, 0); }
 // Map cell under the mouse, also when the mouse is below the view.
 static void printmousecell()
 {
-    formattext("XPOS %03d", scrollx + mousex / 32);
-    printline(0, 165);
-    formattext("YPOS %03d", scrolly + mousey / 32);
-    printline(0, 175);
+    formattext("XPOS %03d", mousecolumn());
+    printline(0, panelrow(0));
+    formattext("YPOS %03d", mouserow());
+    printline(0, panelrow(1));
 }
 
 // ---------------------------------------------------------------------------
 // Mode 2
 // ---------------------------------------------------------------------------
-static void drawmapinfo()
+void drawmappanel()
 {
     printmousecell();
     formattext("XSIZE %03d", mapsizex);
-    printline(80, 165);
+    printline(80, panelrow(0));
     formattext("YSIZE %03d", mapsizey);
-    printline(80, 175);
+    printline(80, panelrow(1));
     formattext("BLOCK %03d", blocknum);
-    printline(200, 175);
-    printtext(modename(2), 0, 185, 0);
-    printtext("H: HELP", 80, 185, 0);
+    printline(200, panelrow(1));
+    printtext(modeof(MODE_MAP).name, 0, panelrow(2), 0);
+    printtext("H: HELP", 80, panelrow(2), 0);
     drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
+    drawmapselection();
 }
 
 // ---------------------------------------------------------------------------
@@ -62,34 +65,34 @@ static void drawmapinfo()
 // ---------------------------------------------------------------------------
 static int inview(int dx, int dy) { return dx >= 0 && dx < VIEWBLOCKSX && dy >= 0 && dy < VIEWBLOCKSY; }
 
-static void drawzoneinfo()
+void drawzonepanel()
 {
+    // Two-pixel corners: top and left of the top left cell, bottom and
+    // right of the bottom right one.
+    const int last = BLOCKPIXELS - 1;
     int z = zonenum;
-    int dx = zonex1[z] - scrollx, dy = zoney1[z] - scrolly;
-    if (inview(dx, dy)) {
-        int x = 32 * dx, y = 32 * dy;
-        gfx_line(x, y, x + 31, y, 1);
-        gfx_line(x, y + 1, x + 31, y + 1, 1);
-        gfx_line(x, y, x, y + 31, 1);
-        gfx_line(x + 1, y, x + 1, y + 31, 1);
+    if (inview(zonex1[z] - scrollx, zoney1[z] - scrolly)) {
+        int x = viewcellx(zonex1[z]), y = viewcelly(zoney1[z]);
+        gfx_line(x, y, x + last, y, 1);
+        gfx_line(x, y + 1, x + last, y + 1, 1);
+        gfx_line(x, y, x, y + last, 1);
+        gfx_line(x + 1, y, x + 1, y + last, 1);
     }
-    dx = zonex2[z] - 1 - scrollx;
-    dy = zoney2[z] - 1 - scrolly;
-    if (inview(dx, dy)) {
-        int x = 32 * dx, y = 32 * dy;
-        gfx_line(x + 30, y, x + 30, y + 31, 1);
-        gfx_line(x + 31, y, x + 31, y + 31, 1);
-        gfx_line(x, y + 30, x + 31, y + 30, 1);
-        gfx_line(x, y + 31, x + 31, y + 31, 1);
+    if (inview(zonex2[z] - 1 - scrollx, zoney2[z] - 1 - scrolly)) {
+        int x = viewcellx(zonex2[z] - 1), y = viewcelly(zoney2[z] - 1);
+        gfx_line(x + last - 1, y, x + last - 1, y + last, 1);
+        gfx_line(x + last, y, x + last, y + last, 1);
+        gfx_line(x, y + last - 1, x + last, y + last - 1, 1);
+        gfx_line(x, y + last, x + last, y + last, 1);
     }
     printmousecell();
     formattext("ZONE %03d (%02d,%02d)-(%02d,%02d)", z, zonex1[z], zoney1[z], zonex2[z] - 1, zoney2[z] - 1);
-    printline(80, 165);
+    printline(80, panelrow(0));
     formattext("COLORS %01X %01X %01X", zonebg[z], zonemc1[z], zonemc2[z]);
-    printline(80, 175);
+    printline(80, panelrow(1));
     formattext("MUSIC %02d-%01d", zonemusic[z] >> 3, zonemusic[z] & 7);
-    printline(80, 185);
-    printtext(modename(4), 0, 185, 0);
+    printline(80, panelrow(2));
+    printtext(modeof(MODE_ZONES).name, 0, panelrow(2), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -117,17 +120,17 @@ static void drawselectedactor()
 {
     int s = selactor;
     if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) {
-        printcut(actornames[placetype], 0, 165, COLUMN_COUNTERS);
+        printcut(actornames[placetype], 0, panelrow(0), COLUMN_COUNTERS);
         return;
     }
     if (acttype[s] == 1) {
-        printcut(actornames[1], 0, 165, COLUMN_COUNTERS);
-        printcut(weaponnames[actweapon[s]], 0, 175, COLUMN_COUNTERS);
+        printcut(actornames[1], 0, panelrow(0), COLUMN_COUNTERS);
+        printcut(weaponnames[actweapon[s]], 0, panelrow(1), COLUMN_COUNTERS);
         if (actparam[s] == 0)
             formattext("PICKUP AMOUNT: DEFAULT");
         else
             formattext("PICKUP AMOUNT: %d", actparam[s]);
-        printline(0, 185);
+        printline(0, panelrow(2));
         return;
     }
     // Attributes are 0-127; a loaded byte above that names attribute & 127.
@@ -136,20 +139,20 @@ static void drawselectedactor()
         formattext("%s (%s)", actornames[acttype[s]], attrnames[attr]);
     else
         formattext("%s", actornames[acttype[s]]);
-    printcut(textbuffer, 0, 165, COLUMN_COUNTERS);
+    printcut(textbuffer, 0, panelrow(0), COLUMN_COUNTERS);
     if (actparam[s] == 255)
         formattext("HP: DEF");
     else
         formattext("HP: %d", actparam[s]);
-    printline(0, 175);
-    printtext(levelfile::facingleft(actflags[s]) ? "LEFT" : "RIGHT", COLUMN_DIRECTION, 175, 0);
-    printcut(midfieldnames[levelfile::midfield(actflags[s])], COLUMN_MIDFIELD, 175, COLUMN_LOWFIELD);
-    printcut(lowfieldnames[levelfile::lowfield(actflags[s])], COLUMN_LOWFIELD, 175, COLUMN_COUNTERS);
+    printline(0, panelrow(1));
+    printtext(levelfile::facingleft(actflags[s]) ? "LEFT" : "RIGHT", COLUMN_DIRECTION, panelrow(1), 0);
+    printcut(midfieldnames[levelfile::midfield(actflags[s])], COLUMN_MIDFIELD, panelrow(1), COLUMN_LOWFIELD);
+    printcut(lowfieldnames[levelfile::lowfield(actflags[s])], COLUMN_LOWFIELD, panelrow(1), COLUMN_COUNTERS);
     formattext("WEAP: %s", weaponnames[actweapon[s]]);
-    printcut(textbuffer, 0, 185, COLUMN_COUNTERS);
+    printcut(textbuffer, 0, panelrow(2), COLUMN_COUNTERS);
 }
 
-static void drawactorinfo()
+void drawactorpanel()
 {
     int actors = 0, doors = 0;
     for (int i = 0; i < NUMACTORS; i++) {
@@ -157,8 +160,8 @@ static void drawactorinfo()
         actors++;
         int dx = actx[i] - scrollx, dy = acty[i] - scrolly;
         if (!inview(dx, dy)) continue;
-        int px = 32 * dx + levelfile::finestep * levelfile::finex(actfine[i]);
-        int py = 32 * dy + levelfile::finestep * levelfile::finey(actfine[i]);
+        int px = viewcellx(actx[i]) + levelfile::finestep * levelfile::finex(actfine[i]);
+        int py = viewcelly(acty[i]) + levelfile::finestep * levelfile::finey(actfine[i]);
         if (blinkcounter <= 15) gfx_drawsprite(px - 4, py, SPR_FRAME);
         formattext("A%03d", acttype[i]);
         printline(px - 20, py + 12);
@@ -170,7 +173,7 @@ static void drawactorinfo()
         doors++;
         int dx = doorx[i] - scrollx, dy = doory[i] - scrolly;
         if (!inview(dx, dy)) continue;
-        int x = 32 * dx, y = 32 * dy;
+        int x = viewcellx(doorx[i]), y = viewcelly(doory[i]);
         printtext("DOOR", x, y, 0);
         formattext("%03d", i);
         printline(x, y + 8);
@@ -179,15 +182,15 @@ static void drawactorinfo()
         printline(x, y + 24);
     }
     formattext("ACTOR  %d", placetype);
-    printline(240, 165);
+    printline(COLUMN_COUNTERS, panelrow(0));
     formattext("ACTORS %d", actors);
-    printline(240, 175);
+    printline(COLUMN_COUNTERS, panelrow(1));
     formattext("DOORS  %d", doors);
-    printline(240, 185);
+    printline(COLUMN_COUNTERS, panelrow(2));
     // A selected actor's lines take the whole row; the mode's name shows
     // when none is selected.
     int s = selactor;
-    if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) printtext(modename(3), 120, 185, 0);
+    if (!selactorvalid || s < 0 || s >= NUMACTORS || !acttype[s]) printtext(modeof(MODE_ACTORS).name, 120, panelrow(2), 0);
     drawselectedactor();
 }
 
@@ -195,10 +198,28 @@ static void drawactorinfo()
 void drawinfo()
 {
     drawmapview();
-    switch (editmode) {
-    case 2: drawmapinfo(); break;
-    case 3: drawactorinfo(); break;
-    case 4: drawzoneinfo(); break;
-    default: break;
-    }
+    if (modeof(editmode).panel) modeof(editmode).panel();
+}
+
+// ---------------------------------------------------------------------------
+// Level name and unsaved mark
+// ---------------------------------------------------------------------------
+static void drawlevelname(int x, int y, int maxchars)
+{
+    std::string text = levelname[0] ? levelname : "NEW LEVEL";
+    bool unsaved = levelunsaved();
+    if (maxchars < 2) maxchars = 2;
+    size_t room = static_cast<size_t>(maxchars - (unsaved ? 1 : 0));
+    if (text.size() > room) text = text.substr(text.size() - room);  // the end names the file
+    if (unsaved) text += "*";
+    printtext(text.c_str(), x, y, 0);
+}
+
+void drawlevelstatus()
+{
+    const modeinfo &mode = modeof(editmode);
+    if (mode.namechars)
+        drawlevelname(mode.namex, mode.namey, mode.namechars);
+    else if (levelunsaved())
+        printtext("*", mode.namex, mode.namey, 0);
 }

@@ -41,6 +41,17 @@ enum {
     MESSAGEFRAMES = 140         // a brief message stays two seconds
 };
 
+// Pixel sizes of chars and blocks, as the level file library draws them.
+constexpr int CHARPIXELS = levelfile::charpixels;           // a char is 8 x 8
+constexpr int BLOCKPIXELS = levelfile::blockpixels;         // a block is 32 x 32
+constexpr int BLOCKSIDE = BLOCKPIXELS / CHARPIXELS;         // chars a block row and column
+constexpr int BLOCKIMAGESIZE = BLOCKPIXELS * BLOCKPIXELS;   // bytes of one block image
+constexpr int SHEETCOLUMNS = 32;                            // chars a row of the char sheet
+constexpr int SHEETWIDTH = SHEETCOLUMNS * CHARPIXELS;       // 256
+constexpr int SHEETHEIGHT = NUMCHARS / SHEETCOLUMNS * CHARPIXELS; // 64
+static_assert(BLOCKSIDE * BLOCKSIDE == levelfile::blockchars);
+static_assert(NUMBLOCKS * BLOCKIMAGESIZE == BLOCKIMAGEBYTES && SHEETWIDTH * SHEETHEIGHT == CHARSHEETBYTES);
+
 // ---------------------------------------------------------------------------
 // Map and graphics
 // ---------------------------------------------------------------------------
@@ -182,7 +193,7 @@ void modeloop();                    // run the mode named by editmode until it i
 int runeditor();                    // the whole program; returns its exit code
 
 // ---------------------------------------------------------------------------
-// Text, prompts and per-frame input (screen.cpp)
+// Text, line editing and per-frame input (screen.cpp)
 // ---------------------------------------------------------------------------
 extern unsigned char textcolortables[3][256]; // 0 normal, 1 highlight, 2 keys (yellow)
 int glyphsprite(int c);             // font sprite number of character code c
@@ -190,31 +201,50 @@ void printtext(const char *text, int x, int y, int table);
 int textwidth(const char *text);
 void printtextcentered(const char *text, int y, int table);
 int inputtext(char *buffer, int limit); // -1 Escape, 1 Return, 0 otherwise
-void pollinput();                   // mouse position, buttons and wheel
+int edittext(char *buffer, int limit, unsigned char c); // the same with the character c
+// Mouse position, buttons and wheel; a button consumed by a closing screen
+// shows as up until it has been released.
+void pollinput();
+// One frame's keycode, keyascii and pollinput, without the repeats of a key
+// consumed by a closing screen (nor their characters).
+void readinput();
+// Every key and button held now is consumed: unseen until released. The
+// frame's keycode, keyascii, ctrlkey and wheel are cleared, and mousebuttons
+// loses the held buttons.
+void consumeheldinput();
+void clearconsumedinput();          // nothing consumed: for a fresh start of the input
 int shiftheld();                    // 1 while a Shift key is held
 int ctrlheld();                     // 1 while a Ctrl key is held
 int altheld();                      // 1 while an Alt key is held
-// Frame start of the editing modes: win_waitframe(70) (its result advances
-// blinkcounter when blink is set), keycode, keyascii, pollinput; then the
-// previous frame's change goes into the undo history, the message line
-// counts down, and Ctrl and Alt combinations are taken out of the keys
-// (Ctrl+Z undo, Ctrl+Y and Ctrl+Shift+Z redo).
-void frameinput(int blink);
+int modifierkey(int key);           // 1 for Shift, Ctrl, Alt, the lock keys ...
 // After a mode has shown its frame: nothing on screen changes without input
 // until the blink turns (blink set) or at all (blink clear), so the engine may
 // sleep until then.
 void idleafterframe(int blink);
+int readnumber(const char *text);   // "%d" reading; 0 for no number
+
+// ---------------------------------------------------------------------------
+// Frame input (screenloop.cpp)
+// ---------------------------------------------------------------------------
+// Frame start of the editing modes: win_waitframe(70) (its result advances
+// blinkcounter when blink is set), keycode, keyascii, pollinput; then the
+// previous frame's change goes into the undo history, the message line
+// counts down, and Ctrl and Alt combinations are taken out of the keys
+// (Ctrl+Z undo, Ctrl+Y and Ctrl+Shift+Z redo). The window's close button
+// arrives as a typed Escape.
+void frameinput(int blink);
+// 1 in a frame whose Escape came from the window's close button.
+extern int closerequested;
+
+// ---------------------------------------------------------------------------
+// Load and save commands (commands.cpp)
+// ---------------------------------------------------------------------------
 // The prompt screen of the load and save commands: 1 to 3 fields, each a
 // caption and a buffer of limit bytes (initial text as given). Returns 1 when
 // the last field was confirmed with Return, 0 when Escape cancelled.
 int textprompt(int fields, const char *const captions[], char *const buffers[],
                const int limits[]);
-int readnumber(const char *text);   // "%d" reading; 0 for no number
-
-// ---------------------------------------------------------------------------
-// Level files (files.cpp)
-// ---------------------------------------------------------------------------
-// Commands (prompt, then work)
+// Each command: its prompt, then the file work below.
 void saveall();                     // "SAVE ALL LEVELDATA:"
 void loadall();                     // "LOAD ALL LEVELDATA:"
 void savemap();                     // "SAVE MAPFILE:"
@@ -223,6 +253,10 @@ void saveblocks();                  // "SAVE BLOCKFILE:"
 void loadblocks();                  // "LOAD BLOCKFILE:"
 void savechars();                   // "SAVE CHARFILE:", "SAVE FROM CHARNUM:", "SAVE HOW MANY:"
 void loadchars();                   // "LOAD CHARFILE:", "LOAD AT CHARNUM:"
+
+// ---------------------------------------------------------------------------
+// Level files (files.cpp)
+// ---------------------------------------------------------------------------
 // The file work behind them, without prompts. Savers return 1 when the file
 // was written; loaders return 1 when the file was read. Each puts its result
 // on the message line: a failure names the file and the reason.
@@ -268,7 +302,7 @@ void messageframe(int frames, int key); // counts down; a key ends the message
 void drawmessage();                 // into gfx_vbuffer, before the pointer
 
 // ---------------------------------------------------------------------------
-// Quitting (guard.cpp)
+// Quitting (guard.cpp, quitquestion.cpp)
 // ---------------------------------------------------------------------------
 // Escape or the close button: 1 when the editor may quit (nothing unsaved,
 // or the question was answered with a fresh Escape or a save with F10).
@@ -277,9 +311,6 @@ void installquitsignals();          // SIGINT, SIGTERM, SIGHUP end the editor
 // After such a signal: unsaved work goes to the first free autosave-N base
 // name, which is printed on standard output, and the program ends with 0.
 void checkquitsignal();
-// The level name (its end when long) with "*" when unsaved, where the
-// current mode has room for it.
-void drawlevelstatus();
 
 // ---------------------------------------------------------------------------
 // Char optimiser (optimize.cpp)

@@ -9,30 +9,30 @@
 // ---------------------------------------------------------------------------
 // Shared by modes 2-4
 // ---------------------------------------------------------------------------
+int mousecolumn() { return scrollx + (mousex - screenregions[RGN_MAPVIEW].x) / BLOCKPIXELS; }
+int mouserow() { return scrolly + (mousey - screenregions[RGN_MAPVIEW].y) / BLOCKPIXELS; }
+int viewcellx(int c) { return screenregions[RGN_MAPVIEW].x + (c - scrollx) * BLOCKPIXELS; }
+int viewcelly(int r) { return screenregions[RGN_MAPVIEW].y + (r - scrolly) * BLOCKPIXELS; }
+
 int mouseovermap()
 {
     if (!inregion(RGN_MAPVIEW, mousex, mousey)) return 0;
     // A map smaller than the view leaves cells in it that are not the map's.
-    return scrollx + mousex / 32 < mapsizex && scrolly + mousey / 32 < mapsizey;
+    return mousecolumn() < mapsizex && mouserow() < mapsizey;
 }
 
-int modeswitchkeys(int f6mode, int f7mode)
+int modeswitchkeys()
 {
     if (keyascii == KEY_ESCAPE) {
         if (askquit()) {
-            editmode = 0;
+            editmode = MODE_QUIT;
             return 1;
         }
         keycode = keyascii = 0;
     }
-    switch (keycode) {
-    case KEY_TAB: editmode = nextmode(editmode); return 1;
-    case KEY_F5: editmode = 1; return 1;
-    case KEY_F6: editmode = f6mode; return 1;
-    case KEY_F7: editmode = f7mode; return 1;
-    case 'h': helppage(editmode); return 0;
-    default: return 0;
-    }
+    if (modeswitchkey(keycode)) return 1;
+    if (keycode == 'h') helppage(modeof(editmode));
+    return 0;
 }
 
 void scrollkeys()
@@ -62,7 +62,6 @@ void drawmapframe()
 {
     gfx_fillscreen(BGCOLOR);
     drawinfo();
-    if (editmode == 2) drawmapselection();
     drawlevelstatus();
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
@@ -101,7 +100,7 @@ static int handover()
     optimizechars();
     if (!beginprivateedit()) return 0;
     privatefrommap = 1;
-    editmode = 1;
+    editmode = MODE_BLOCKS;
     return 1;
 }
 
@@ -115,7 +114,7 @@ void mapmode()
     for (;;) {
         frameinput(0);
         int tookmouse = mapselectioninput();
-        if (modeswitchkeys(3, 4)) return;
+        if (modeswitchkeys()) return;
         scrollkeys();
         mapsizekeys();
         blocknum = clampto(blocknum + mousewheel, 0, 255);  // the wheel steps as z and x
@@ -125,13 +124,13 @@ void mapmode()
             if (b >= 0) blocknum = b;
         }
         if (keycode == 'g' || keyascii == KEY_RETURN) {
-            if (mouseovermap()) blocknum = mapblock(scrollx + mousex / 32, scrolly + mousey / 32);
+            if (mouseovermap()) blocknum = mapblock(mousecolumn(), mouserow());
             if (keyascii == KEY_RETURN && handover()) return;
         }
         mapfilekeys();
         if (keycode == 'p') writepicture();
         if (!tookmouse && mousebuttons && mouseovermap()) {
-            int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
+            int c = mousecolumn(), r = mouserow();
             if (c < MAPMAXX && r < MAPMAXY) mapdata[r * MAPSTRIDE + c] = static_cast<unsigned char>(blocknum);
         }
         drawmapframe();

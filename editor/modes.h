@@ -8,6 +8,44 @@
 #define LEVELSMITH_MODES_H
 
 // ---------------------------------------------------------------------------
+// The mode table (modetable.cpp)
+// ---------------------------------------------------------------------------
+// The values of editmode.
+enum {
+    MODE_QUIT = 0,              // no mode: the program ends
+    MODE_BLOCKS = 1,            // chars and blocks, the mode at start
+    MODE_MAP = 2,
+    MODE_ACTORS = 3,            // actors and doors
+    MODE_ZONES = 4,
+    NUMMODES = 4
+};
+
+// One line of a help page.
+struct helpline {
+    const char *keys;           // drawn in yellow
+    const char *does;           // after the keys; the two fit 19 characters
+};
+
+struct modeinfo {
+    int number;                 // editmode while it runs
+    const char *name;           // as its panel and its help page show it
+    void (*run)();              // its frame loop, until it changes editmode
+    void (*panel)();            // modes 2-4: what it shows over and under the
+                                // map view; mode 1 draws a frame of its own
+    const helpline *help;       // its help page, up to a line without keys
+    int tab, f5, f6, f7;        // the modes these keys lead to
+    int namex, namey, namechars; // where its panel shows the level name (at most
+                                 // namechars; 0: the unsaved mark alone)
+};
+// Indexed by mode number; row MODE_QUIT has no frame loop.
+extern const modeinfo modetable[NUMMODES + 1];
+const modeinfo &modeof(int m);      // row MODE_QUIT for a number that names no mode
+int nextmode(int m);                // the mode Tab leads to from mode m
+// Tab, F5, F6, F7: sets editmode to the mode the key leads to from the
+// current one; 1 when it did.
+int modeswitchkey(int key);
+
+// ---------------------------------------------------------------------------
 // Sprites of "editor.spr" (slot 0; the id is the sprite number)
 // ---------------------------------------------------------------------------
 enum {
@@ -30,6 +68,8 @@ enum {
 // ---------------------------------------------------------------------------
 struct screenregion {
     int x, y, w, h;             // top left corner and size in screen pixels
+    int rowpitch, rowheight;    // rows of text or swatches: a row every rowpitch
+                                // lines, rowheight lines high (0: no rows)
 };
 enum {
     RGN_MAPVIEW,
@@ -37,7 +77,10 @@ enum {
     RGN_PRIVATEZOOM,
     RGN_BLOCKVIEW,
     RGN_COLORPANEL,
+    RGN_COLORSWATCH,
+    RGN_STATUSLIST,
     RGN_CHARSHEET,
+    RGN_PANEL,
     RGN_PANELBLOCK,
     RGN_CHOOSER,
     RGN_OVERVIEW,
@@ -45,16 +88,31 @@ enum {
 };
 extern const screenregion screenregions[RGN_COUNT];
 int inregion(int region, int x, int y);     // 1 when (x, y) lies inside
+int regionrow(int region, int n);           // top line of row n
+int regionrowat(int region, int y);         // the row that line y is part of, -1 between rows
+// The lines under the map view of modes 2-4 and of the screens over them.
+inline int panelrow(int n) { return regionrow(RGN_PANEL, n); }
 
-// The mode that Tab leads to from mode m: 1 -> 2 -> 3 -> 4 -> 1.
-int nextmode(int m);
 // A one-pixel outline of the rectangle w x h at (x, y).
 void outline(int x, int y, int w, int h, int colour);
 
 // ---------------------------------------------------------------------------
-// Screens over the modes, each with its own frame loop. None changes the
-// level; each consumes the keys and clicks it takes, Escape included.
+// Screens over the modes (screenloop.cpp runs them). None changes the level.
 // ---------------------------------------------------------------------------
+// A screen over a mode: it draws whole frames and takes one frame's input at
+// a time until that input ends it. runscreen owns the loop: it waits for
+// each frame (idle until input), reads the input as the modes do, and
+// consumes what is held when the screen opens and when it closes, so that
+// no key or button held then reaches the screen or the mode below until it
+// is released.
+struct screendef {
+    void (*draw)();             // one whole frame, gfx_showscreen included
+    int (*input)();             // one frame's input: 1 when the screen ends
+    int undokeys;               // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z act on the level while it shows
+    int takeclose;              // the window's close button reaches it (as Escape, closerequested set)
+};
+void runscreen(const screendef &screen);
+
 // Block chooser (chooser.cpp): every block up to the highest one in use and
 // one free block beyond (at least up to the current one), the current one
 // framed. A click picks; Escape or a right click leave it. key is the key
@@ -69,12 +127,10 @@ void drawchooserframe();            // one frame of the chooser as shown
 void mapoverview();
 void openoverview();                // the picture, as the overview opens
 void drawoverviewframe();
-// The help page of a mode (helppage.cpp): every key and mouse action of
-// mode m, until the next key or click.
-void helppage(int m);
-void drawhelpframe(int m);
-// The mode's name as its panel shows it.
-const char *modename(int m);
+// The help page of a mode (helppage.cpp): every line of its help table,
+// until the next key or click.
+void helppage(const modeinfo &mode);
+void drawhelpframe(const modeinfo &mode);
 
 // ---------------------------------------------------------------------------
 // Char editing operations (charedit.cpp); all work on charnum
@@ -115,7 +171,14 @@ void drawblockframe();
 // ---------------------------------------------------------------------------
 // Map view and level information panel, modes 2-4 (info.cpp)
 // ---------------------------------------------------------------------------
+// The map view, then the current mode's panel.
 void drawinfo();
+void drawmappanel();                // mode 2: its lines and the selection or stamp
+void drawactorpanel();              // mode 3: markers, doors and the actor lines
+void drawzonepanel();               // mode 4: the zone's corners and lines
+// The level name (its end when long) with "*" when unsaved, where the
+// current mode has room for it.
+void drawlevelstatus();
 
 // ---------------------------------------------------------------------------
 // Map, actor/door and zone modes (mapmode.cpp, actormode.cpp, zonemode.cpp)
@@ -142,9 +205,15 @@ void floodfill(int c, int r, int block); // the 4-connected area like cell (c, r
 // Shared by modes 2-4: 1 when the mouse is over a cell of the 10 x 5-block
 // map view that lies inside the map.
 int mouseovermap();
-// Escape, Tab, F5, F6 and F7 of modes 2-4: sets editmode and returns 1 when
-// the mode must return; f6mode and f7mode are the modes those keys open.
-int modeswitchkeys(int f6mode, int f7mode);
+// The map column and row under the pointer (also beyond the view).
+int mousecolumn();
+int mouserow();
+// Screen position of map column c and row r in the map view.
+int viewcellx(int c);
+int viewcelly(int r);
+// Escape, Tab, F5, F6 and F7 of modes 2-4 (and h, the help page): sets
+// editmode and returns 1 when the mode must return.
+int modeswitchkeys();
 // One arrow key scrolls the view by a block, then the view is clamped.
 void scrollkeys();
 // F1, F2, F9, F10: the map and whole-level file commands of modes 2-4.

@@ -13,10 +13,10 @@ static unsigned char overviewpicture[320 * 160];
 static int picturex, picturey, picturew, pictureh;  // where it shows, its size
 static int overviewpending;                          // a click waits for its release
 
-// Map pixels (32 per block) per picture pixel, as a ratio: map pixel
-// p * mapw / picturew for picture column p.
-static int mapw() { return mapsizex * 32; }
-static int maph() { return mapsizey * 32; }
+// Map pixels (a block's image size per block) per picture pixel, as a
+// ratio: map pixel p * mapw / picturew for picture column p.
+static int mapw() { return mapsizex * BLOCKPIXELS; }
+static int maph() { return mapsizey * BLOCKPIXELS; }
 
 // A map of no columns or no rows (a map file may say 0x0) has no picture.
 static int mapisempty() { return mapw() <= 0 || maph() <= 0; }
@@ -49,10 +49,10 @@ static void overviewrender()
     for (int px = 0; px < picturew; px++) sx[px] = px * mapw() / picturew;
     for (int py = 0; py < pictureh; py++) {
         int sy = py * maph() / pictureh;
-        const unsigned char *mapline = mapdata + (sy / 32) * MAPSTRIDE;
-        const unsigned char *imageline = blockimage + (sy % 32) * 32;
+        const unsigned char *mapline = mapdata + (sy / BLOCKPIXELS) * MAPSTRIDE;
+        const unsigned char *imageline = blockimage + (sy % BLOCKPIXELS) * BLOCKPIXELS;
         unsigned char *dst = overviewpicture + py * 320;
-        for (int px = 0; px < picturew; px++) dst[px] = imageline[mapline[sx[px] / 32] * 1024 + sx[px] % 32];
+        for (int px = 0; px < picturew; px++) dst[px] = imageline[mapline[sx[px] / BLOCKPIXELS] * BLOCKIMAGESIZE + sx[px] % BLOCKPIXELS];
     }
 }
 
@@ -61,8 +61,8 @@ static int overviewcell(int x, int y, int *c, int *r)
 {
     if (mapisempty()) return 0;
     if (x < picturex || y < picturey || x >= picturex + picturew || y >= picturey + pictureh) return 0;
-    *c = (x - picturex) * mapw() / picturew / 32;
-    *r = (y - picturey) * maph() / pictureh / 32;
+    *c = (x - picturex) * mapw() / picturew / BLOCKPIXELS;
+    *r = (y - picturey) * maph() / pictureh / BLOCKPIXELS;
     return 1;
 }
 
@@ -70,9 +70,10 @@ static int overviewcell(int x, int y, int *c, int *r)
 static void drawviewrectangle()
 {
     if (mapisempty()) return;
-    int x1 = picturex + scrollx * 32 * picturew / mapw(), y1 = picturey + scrolly * 32 * pictureh / maph();
-    int x2 = picturex + (scrollx + VIEWBLOCKSX) * 32 * picturew / mapw() - 1;
-    int y2 = picturey + (scrolly + VIEWBLOCKSY) * 32 * pictureh / maph() - 1;
+    int x1 = picturex + scrollx * BLOCKPIXELS * picturew / mapw();
+    int y1 = picturey + scrolly * BLOCKPIXELS * pictureh / maph();
+    int x2 = picturex + (scrollx + VIEWBLOCKSX) * BLOCKPIXELS * picturew / mapw() - 1;
+    int y2 = picturey + (scrolly + VIEWBLOCKSY) * BLOCKPIXELS * pictureh / maph() - 1;
     x2 = clampto(x2, x1, picturex + picturew - 1);
     y2 = clampto(y2, y1, picturey + pictureh - 1);
     outline(x1, y1, x2 - x1 + 1, y2 - y1 + 1, 1);
@@ -86,13 +87,13 @@ void drawoverviewframe()
         std::memcpy(gfx_vbuffer + (picturey + py) * gfx_virtualxsize + picturex, overviewpicture + py * 320,
                     static_cast<size_t>(picturew));
     drawviewrectangle();
-    printtext("OVERVIEW: A CLICK MOVES THE VIEW", 0, 165, 0);
+    printtext("OVERVIEW: A CLICK MOVES THE VIEW", 0, panelrow(0), 0);
     formattext("XSIZE %03d YSIZE %03d  ESC: BACK", mapsizex, mapsizey);
-    printtext(textbuffer, 0, 175, 0);
+    printtext(textbuffer, 0, panelrow(1), 0);
     int c, r;
     if (overviewcell(mousex, mousey, &c, &r)) {
         formattext("XPOS %03d YPOS %03d", c, r);
-        printtext(textbuffer, 0, 185, 0);
+        printtext(textbuffer, 0, panelrow(2), 0);
     }
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
@@ -120,16 +121,12 @@ void openoverview()
     overviewpending = 0;
 }
 
+// No undo here: a step taken back would change the map under a picture
+// sampled when the overview opened.
+static const screendef overviewscreen = {drawoverviewframe, overviewinput, 0, 1};
+
 void mapoverview()
 {
     openoverview();
-    for (;;) {
-        drawoverviewframe();
-        idleafterframe(0);  // nothing moves until input comes
-        frameinput(0);
-        if (overviewinput()) break;
-    }
-    keycode = 0;
-    keyascii = 0;
-    mousewheel = 0;
+    runscreen(overviewscreen);
 }

@@ -17,7 +17,7 @@ static levelfile::zonecolours currentcolours()
 
 static void decodeblock(int b, levelfile::zonecolours zc)
 {
-    levelfile::decodeblock(editorarrays(), b, zc, blockimage + b * 1024, 32);
+    levelfile::decodeblock(editorarrays(), b, zc, blockimage + b * BLOCKIMAGESIZE, BLOCKPIXELS);
 }
 
 // ---------------------------------------------------------------------------
@@ -27,7 +27,8 @@ void renderchar(int n)
 {
     n &= 255;
     levelfile::decodechar(chardata + n * 8, charcolor[n], currentcolours(),
-                          charsheet + (n / 32) * 8 * 256 + (n % 32) * 8, 256);
+                          charsheet + (n / SHEETCOLUMNS) * CHARPIXELS * SHEETWIDTH + (n % SHEETCOLUMNS) * CHARPIXELS,
+                          SHEETWIDTH);
 }
 
 void renderallchars()
@@ -89,24 +90,24 @@ static void copyrect(const unsigned char *src, int srcstride, int w, int h, int 
 void drawcharsheet()
 {
     const screenregion &sheet = screenregions[RGN_CHARSHEET];
-    copyrect(charsheet, 256, 256, 64, sheet.x, sheet.y);
+    copyrect(charsheet, SHEETWIDTH, SHEETWIDTH, SHEETHEIGHT, sheet.x, sheet.y);
 }
 
 void drawblockimage(int x, int y, int b)
 {
-    copyrect(blockimage + (b & 255) * 1024, 32, 32, 32, x, y);
+    copyrect(blockimage + (b & 255) * BLOCKIMAGESIZE, BLOCKPIXELS, BLOCKPIXELS, BLOCKPIXELS, x, y);
 }
 
 void drawblockhalf(int x, int y, int b)
 {
     if (!gfx_vbuffer) return;
-    const unsigned char *src = blockimage + (b & 255) * 1024;
-    for (int row = 0; row < 16; row++) {
+    const unsigned char *src = blockimage + (b & 255) * BLOCKIMAGESIZE;
+    for (int row = 0; row < BLOCKPIXELS / 2; row++) {
         int sy = y + row;
         if (sy < 0 || sy >= gfx_virtualysize) continue;
         unsigned char *dst = gfx_vbuffer + sy * gfx_virtualxsize;
-        const unsigned char *line = src + row * 2 * 32;
-        for (int col = 0; col < 16; col++) {
+        const unsigned char *line = src + row * 2 * BLOCKPIXELS;
+        for (int col = 0; col < BLOCKPIXELS / 2; col++) {
             int sx = x + col;
             if (sx >= 0 && sx < gfx_virtualxsize) dst[sx] = line[col * 2];
         }

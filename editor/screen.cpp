@@ -1,4 +1,6 @@
-// levelsmith - text in the editor font, the prompt screen, per-frame input.
+// levelsmith - text in the editor font, line editing, the per-frame reading
+// of keys and mouse (with what a closed screen consumed left out), and the
+// message line. Nothing here runs a frame of its own.
 #include "level.h"
 #include "modes.h"
 
@@ -80,14 +82,12 @@ void printtextcentered(const char *text, int y, int table)
 // ---------------------------------------------------------------------------
 // Input
 // ---------------------------------------------------------------------------
-int inputtext(char *buffer, int limit)
+// One step of line editing with the character c.
+int edittext(char *buffer, int limit, unsigned char c)
 {
     int n = 0;
     while (n < limit && buffer[n]) n++;
-    keyascii = kbd_getascii();
-    unsigned char c = keyascii;
     if (c == 0) return 0;
-    if (ctrlheld() || altheld()) return 0;
     if (c == KEY_ESCAPE) return -1;
     if (c == KEY_RETURN) return 1;
     if (c >= 32 && n < limit - 1) {
@@ -98,12 +98,78 @@ int inputtext(char *buffer, int limit)
     return 0;
 }
 
+int inputtext(char *buffer, int limit)
+{
+    keyascii = kbd_getascii();
+    if (ctrlheld() || altheld()) return 0;
+    return edittext(buffer, limit, keyascii);
+}
+
+// Keys and buttons that a closing screen took: each stays unseen until it
+// is released.
+static unsigned char consumedkeys[KEY_TABLESIZE];
+static int consumedbuttons;
+
 void pollinput()
 {
     mou_getpos(&mousex, &mousey);
     prevmousebuttons = mousebuttons;
-    mousebuttons = mou_getbuttons();
+    int held = mou_getbuttons();
+    consumedbuttons &= held;  // a released button is free again
+    mousebuttons = held & ~consumedbuttons;
     mousewheel = mou_getwheel();
+}
+
+void consumeheldinput()
+{
+    for (int k = 0; k < KEY_TABLESIZE; k++)
+        if (win_keystate[k]) {
+            consumedkeys[k] = 1;
+            kbd_checkkey(k);  // a press not read yet goes with it
+        }
+    consumedbuttons |= mou_getbuttons();
+    mousebuttons &= ~consumedbuttons;
+    keycode = 0;
+    keyascii = 0;
+    ctrlkey = 0;
+    mousewheel = 0;
+}
+
+void clearconsumedinput()
+{
+    std::memset(consumedkeys, 0, sizeof consumedkeys);
+    consumedbuttons = 0;
+}
+
+// The character a key types, in either case.
+static bool typedby(int key, unsigned char c)
+{
+    if (c == key) return true;
+    return key >= 'a' && key <= 'z' && c == key - 32;
+}
+
+// A consumed key is free again once released; until then its repeats are
+// dropped, with the character they type. A fresh press (released and pressed
+// again between two frames) counts.
+static void dropconsumedkeys()
+{
+    for (int k = 0; k < KEY_TABLESIZE; k++)
+        if (consumedkeys[k] && !win_keystate[k]) consumedkeys[k] = 0;
+    if (keycode <= 0 || keycode >= KEY_TABLESIZE || !consumedkeys[keycode]) return;
+    if (!win_keyrepeat[keycode]) {
+        consumedkeys[keycode] = 0;
+        return;
+    }
+    if (typedby(keycode, keyascii)) keyascii = 0;
+    keycode = 0;
+}
+
+void readinput()
+{
+    keycode = kbd_getkey();
+    keyascii = kbd_getascii();
+    pollinput();
+    dropconsumedkeys();
 }
 
 int shiftheld() { return win_keystate[KEY_LSHIFT] || win_keystate[KEY_RSHIFT]; }
@@ -112,23 +178,8 @@ int ctrlkey = 0;
 
 int altheld() { return win_keystate[KEY_LALT] || win_keystate[KEY_RALT]; }
 
-// With Ctrl or Alt held no key reaches the plain key table of a mode: letters,
-// digits and punctuation go to ctrlkey (Ctrl) or nowhere (Alt), and no
-// character is typed (Ctrl+M would be Return, Ctrl+[ Escape).
-static void combokeys()
-{
-    ctrlkey = 0;
-    int ctrl = ctrlheld(), alt = altheld();
-    if (!ctrl && !alt) return;
-    keyascii = 0;
-    if (keycode < 32 || keycode > 126) return;
-    int key = keycode;
-    keycode = 0;
-    if (!ctrl || alt) return;
-    if (key == 'z' && !shiftheld()) undo();
-    else if (key == 'y' || key == 'z') redo();
-    else ctrlkey = key;
-}
+// Lock keys, Shift, Ctrl, Alt, Meta, the Windows keys and Menu.
+int modifierkey(int key) { return key >= KEY_NUMLOCK && key <= KEY_MENU; }
 
 void idleafterframe(int blink)
 {
@@ -139,72 +190,6 @@ void idleafterframe(int blink)
     int left = messageframesleft();
     if (left > 0 && left < frames) frames = left;
     win_setidleframes(frames);
-}
-
-void frameinput(int blink)
-{
-    int frames = win_waitframe(70);
-    if (blink) blinkcounter = (blinkcounter + frames) & 31;
-    keycode = kbd_getkey();
-    keyascii = kbd_getascii();
-    pollinput();
-    checkquitsignal();
-    undoframe();
-    // Modifier keys alone do not end a message: they begin a combination.
-    bool modifier = keycode >= KEY_RSHIFT && keycode <= KEY_LALT;
-    messageframe(frames, (keycode && !modifier) || keyascii);
-    combokeys();
-    // The window's close button asks like Escape.
-    if (win_quitted) {
-        win_quitted = 0;
-        keycode = 0;
-        keyascii = KEY_ESCAPE;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Prompt screen
-// ---------------------------------------------------------------------------
-// Caption y of each field for one, two and three fields; the input line is
-// 10 pixels lower.
-static const int promptcaptiony[3][3] = {
-    {90, 0, 0},
-    {70, 95, 0},
-    {60, 85, 110},
-};
-
-int textprompt(int fields, const char *const captions[], char *const buffers[],
-               const int limits[])
-{
-    if (fields < 1 || fields > 3) return 0;
-    for (int f = 0; f < fields; f++)
-        if (limits[f] > 0) buffers[f][limits[f] - 1] = 0;  // always terminated
-    int active = 0;
-    for (;;) {
-        win_waitframe(70);
-        checkquitsignal();
-        gfx_fillscreen(BGCOLOR);
-        for (int f = 0; f <= active; f++) {
-            int y = promptcaptiony[fields - 1][f];
-            printtextcentered(captions[f], y, 0);
-            printtextcentered(buffers[f], y + 10, 1);
-        }
-        gfx_showscreen();
-        int r = inputtext(buffers[active], limits[active]);
-        // A typed character shows only in the next frame; until something
-        // is typed the prompt stays as it is.
-        if (keyascii == 0) win_setidleframes(WIN_IDLEUNTILINPUT);
-        // The key that ends the prompt is its own: the mode must not see it
-        // as a key press of its next frame.
-        if (r < 0) {
-            kbd_checkkey(KEY_ESCAPE);
-            return 0;
-        }
-        if (r > 0 && ++active == fields) {
-            kbd_checkkey(KEY_RETURN);
-            return 1;
-        }
-    }
 }
 
 int readnumber(const char *text)

@@ -125,8 +125,8 @@ static void dragcell(int *c, int *r)
 {
     const screenregion &v = screenregions[RGN_MAPVIEW];
     int x = clampto(mousex - v.x, 0, v.w - 1), y = clampto(mousey - v.y, 0, v.h - 1);
-    *c = clampto(scrollx + x / 32, 0, mapsizex - 1);
-    *r = clampto(scrolly + y / 32, 0, mapsizey - 1);
+    *c = clampto(scrollx + x / BLOCKPIXELS, 0, mapsizex - 1);
+    *r = clampto(scrolly + y / BLOCKPIXELS, 0, mapsizey - 1);
 }
 
 // A drag held at an edge of the view (or beyond it) scrolls the view.
@@ -153,13 +153,16 @@ static void dragto()
 
 static int stampinput()
 {
-    if (keyascii == KEY_ESCAPE || freshpress(2)) {
+    if (keyascii == KEY_ESCAPE || freshpress(MOUSE_RIGHT)) {
         stamping = 0;
-        keyascii = 0;  // Escape ends the stamp, never the editor
+        // The Escape or the right button that dropped the stamp reaches
+        // nothing else: Escape never ends the editor, the button paints
+        // nothing until it is released.
+        consumeheldinput();
         return 1;
     }
     if (freshpress(1) && mouseovermap()) {
-        int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
+        int c = mousecolumn(), r = mouserow();
         if (c < mapsizex && r < mapsizey) placestamp(c, r);
     }
     return 1;
@@ -181,7 +184,7 @@ static void selectionkeys()
     }
     if (keycode == KEY_DELETE) fillselection(0);
     if (keycode == 'f') fillselection(blocknum);
-    if (keycode == 'l' && mouseovermap()) floodfill(scrollx + mousex / 32, scrolly + mousey / 32, blocknum);
+    if (keycode == 'l' && mouseovermap()) floodfill(mousecolumn(), mouserow(), blocknum);
 }
 
 int mapselectioninput()
@@ -229,9 +232,8 @@ static void dashed(int x1, int y1, int x2, int y2)
 // Dashed frame around cells (c1, r1) to (c2, r2), drawn where it is in view.
 static void cellframe(int c1, int r1, int c2, int r2)
 {
-    const screenregion &v = screenregions[RGN_MAPVIEW];
-    int x1 = v.x + (c1 - scrollx) * 32, y1 = v.y + (r1 - scrolly) * 32;
-    int x2 = v.x + (c2 - scrollx + 1) * 32 - 1, y2 = v.y + (r2 - scrolly + 1) * 32 - 1;
+    int x1 = viewcellx(c1), y1 = viewcelly(r1);
+    int x2 = viewcellx(c2 + 1) - 1, y2 = viewcelly(r2 + 1) - 1;
     for (int t = 0; t < 2; t++) {  // two pixels thick, inside the cells
         dashed(x1 + t, y1 + t, x2 - t, y1 + t);
         dashed(x1 + t, y2 - t, x2 - t, y2 - t);
@@ -243,16 +245,15 @@ static void cellframe(int c1, int r1, int c2, int r2)
 static void drawstamp()
 {
     if (!mouseovermap()) return;
-    int c = scrollx + mousex / 32, r = scrolly + mousey / 32;
+    int c = mousecolumn(), r = mouserow();
     if (c >= mapsizex || r >= mapsizey) return;
     int w = clipw, h = cliph;
     if (c + w > mapsizex) w = mapsizex - c;
     if (r + h > mapsizey) h = mapsizey - r;
-    const screenregion &v = screenregions[RGN_MAPVIEW];
     int vx0 = c - scrollx, vy0 = r - scrolly;  // in view: the cell under the pointer
     for (int y = 0; y < h && vy0 + y < VIEWBLOCKSY; y++)
         for (int x = 0; x < w && vx0 + x < VIEWBLOCKSX; x++)
-            drawblockimage(v.x + (vx0 + x) * 32, v.y + (vy0 + y) * 32, clip[y * clipw + x]);
+            drawblockimage(viewcellx(c + x), viewcelly(r + y), clip[y * clipw + x]);
     cellframe(c, r, c + w - 1, r + h - 1);
 }
 
@@ -261,12 +262,12 @@ void drawmapselection()
     if (stamping) {
         drawstamp();
         formattext("STAMP %dX%d", clipw, cliph);
-        printtext(textbuffer, 160, 185, 0);
+        printtext(textbuffer, 160, panelrow(2), 0);
         return;
     }
     int x1, y1, x2, y2;
     if (!selectedcells(&x1, &y1, &x2, &y2)) return;
     cellframe(x1, y1, x2, y2);
     formattext("SEL %dX%d", x2 - x1 + 1, y2 - y1 + 1);
-    printtext(textbuffer, 160, 185, 0);
+    printtext(textbuffer, 160, panelrow(2), 0);
 }

@@ -1,5 +1,6 @@
 // levelsmith - program start-up, the names.txt name lists, the mode loop.
 #include "level.h"
+#include "modes.h"
 
 #include "data/editordata.h"
 #include "rux.h"
@@ -12,12 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The editing modes (each runs its own frame loop until it changes editmode).
-void blockmode();
-void mapmode();
-void actormode();
-void zonemode();
 
 // ---------------------------------------------------------------------------
 // Name lists
@@ -153,18 +148,12 @@ void initeditor()
     if (!gfx_loadpalette("editor.pal")) fail("Error loading palette!");
 }
 
-int nextmode(int m) { return m >= 4 ? 1 : m + 1; }
-
 void modeloop()
 {
     for (;;) {
-        switch (editmode) {
-        case 1: blockmode(); break;
-        case 2: mapmode(); break;
-        case 3: actormode(); break;
-        case 4: zonemode(); break;
-        default: return;  // 0 quits; no other value names a mode
-        }
+        const modeinfo &mode = modeof(editmode);
+        if (!mode.run) return;  // 0 quits; no other value names a mode
+        mode.run();
     }
 }
 

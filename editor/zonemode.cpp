@@ -23,13 +23,13 @@ void zonemode()
     renderallblocks();
     for (;;) {
         frameinput(1);
-        if (modeswitchkeys(3, 2)) return;
+        if (modeswitchkeys()) return;
         scrollkeys();
         zonekeys(zonenum);
         mapfilekeys();
         if (mouseovermap()) {
             int z = zonenum;
-            int bx = scrollx + mousex / 32, by = scrolly + mousey / 32;
+            int bx = mousecolumn(), by = mouserow();
             if (mousebuttons == MOUSE_LEFT || keycode == 'k') {
                 zonex1[z] = static_cast<unsigned char>(bx);
                 zoney1[z] = static_cast<unsigned char>(by);

@@ -71,7 +71,7 @@ void BM_Frame(benchmark::State &state)
     editmode = static_cast<int>(state.range(0));
     privateedit = 0;
     for (auto _ : state) {
-        if (editmode == 1)
+        if (editmode == MODE_BLOCKS)
             drawblockframe();
         else
             drawmapframe();
@@ -89,7 +89,7 @@ void BM_FrameMoving(benchmark::State &state)
     privateedit = 0;
     for (auto _ : state) {
         mousex = mousex == 150 ? 151 : 150;
-        if (editmode == 1)
+        if (editmode == MODE_BLOCKS)
             drawblockframe();
         else
             drawmapframe();
@@ -101,7 +101,7 @@ BENCHMARK(BM_FrameMoving)->ArgName("mode")->Arg(1)->Arg(2)->Arg(3)->Arg(4);
 void BM_FramePrivateEdit(benchmark::State &state)
 {
     busylevel();
-    editmode = 1;
+    editmode = MODE_BLOCKS;
     blocknum = 0;
     privateedit = 0;
     for (int c = PRIVATEFIRST; c < NUMCHARS; c++)  // free the private chars
@@ -195,7 +195,7 @@ void BM_HelpFrame(benchmark::State &state)
     busylevel();
     int m = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        drawhelpframe(m);
+        drawhelpframe(modeof(m));
         benchmark::DoNotOptimize(gfx_vbuffer[0]);
     }
 }
@@ -206,7 +206,7 @@ BENCHMARK(BM_HelpFrame)->ArgName("mode")->Arg(1)->Arg(2)->Arg(3)->Arg(4);
 void BM_SelectionFrame(benchmark::State &state)
 {
     busylevel();
-    editmode = 2;
+    editmode = MODE_MAP;
     selvalid = 1;
     selx1 = sely1 = 0;
     selx2 = sely2 = 254;

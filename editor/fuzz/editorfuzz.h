@@ -73,6 +73,7 @@ inline void editorfuzz_clearinput()
     win_asciikey = 0;
     win_virtualkey = 0;
     win_mousexpos = win_mouseypos = win_mousexrel = win_mouseyrel = win_mousebuttons = 0;
+    clearconsumedinput();
     keycode = keyascii = 0;
     mousex = mousey = mousebuttons = prevmousebuttons = 0;
 }
@@ -81,7 +82,7 @@ inline void editorfuzz_clearinput()
 // the map view as given (the view is clamped as the editor's keys do).
 inline void editorfuzz_state(int zone, int block, int sx, int sy)
 {
-    editmode = 1;
+    editmode = MODE_BLOCKS;
     charnum = 0;
     blocknum = block & 255;
     zonenum = zone & 15;
@@ -109,16 +110,15 @@ inline void editorfuzz_mouse(int x, int y)
 // Runs every mode for one drawn frame, the mouse at (x, y) of the screen.
 inline void editorfuzz_drawmodes(int x = 0, int y = 0)
 {
-    void (*const modes[4])() = {blockmode, mapmode, actormode, zonemode};
     // The level as loaded counts as saved, so the Escape that ends each mode
     // quits at once instead of asking about unsaved work.
     undoreset();
-    for (int m = 1; m <= 4; m++) {
+    for (int m = MODE_BLOCKS; m <= NUMMODES; m++) {
         editorfuzz_clearinput();
         editorfuzz_mouse(x, y);
         editmode = m;
         editorfuzz_frames = 0;
-        modes[m - 1]();
+        modeof(m).run();
         editorfuzz_key(27, false);
         if (editorfuzz_frames < 2) std::abort();  // the mode must have run its frame
     }

@@ -96,6 +96,45 @@ TEST_F(Chooser, SpaceHeldShowsTheChooserUntilReleased)
     EXPECT_EQ(mapdata[1 * 255 + 1], 0) << "the click did not paint";
 }
 
+// While Space holds the chooser open, a click's pick waits for Space to be
+// released and every key meanwhile is the chooser's (x does nothing there):
+// the chooser never hands the map a Space still held. A right click leaves
+// at once; Space, still held and repeating, then reaches nothing until it is
+// released, so the chooser does not open again under the next click. In a
+// chooser opened with b, Space does nothing.
+TEST_F(Chooser, SpaceHeldDefersThePickAndIsConsumedWhenTheChooserCloses)
+{
+    useblocks(12);
+    runmode(mapmode, std::vector<frame>{held(MOD_SPACE), idle()} + click(40, 40) +
+                         std::vector<frame>{press('x'), idle(), held(0), idle(), press(KEY_TAB)});
+    EXPECT_EQ(blocknum, 11) << "picked at Space's release; x went to the chooser";
+    EXPECT_EQ(mapdata[1 * 255 + 1], 0);
+
+    resetall();
+    useblocks(12);
+    editmode = 2;
+    blocknum = 3;
+    auto spacerepeat = [](int buttons) {
+        frame f = repeated(KEY_SPACE, ' ');
+        f.x = 40;
+        f.y = 40;
+        f.buttons = buttons;
+        return f;
+    };
+    runmode(mapmode, {held(MOD_SPACE), idle(), mouse(40, 40, MOUSE_RIGHT), mouse(40, 40, 0), spacerepeat(0),
+                      spacerepeat(1), spacerepeat(1), spacerepeat(0), held(0), idle(), press(KEY_TAB)});
+    EXPECT_EQ(blocknum, 3) << "no chooser opened again";
+    EXPECT_EQ(mapdata[1 * 255 + 1], 3) << "the click painted the map";
+
+    resetall();
+    useblocks(12);
+    editmode = 2;
+    runmode(mapmode, std::vector<frame>{press('b'), press(KEY_SPACE), idle()} + click(40, 40) +
+                         std::vector<frame>{press(KEY_TAB)});
+    EXPECT_EQ(blocknum, 11);
+    EXPECT_EQ(mapdata[1 * 255 + 1], 0);
+}
+
 TEST_F(Chooser, WheelAndArrowsScrollTheHalfSizeGrid)
 {
     useblocks(256);  // 13 rows of 20; ten shown

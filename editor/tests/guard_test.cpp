@@ -92,7 +92,8 @@ TEST_F(Guard, TheQuestionsAnswers)
         {"a mode key goes back and does nothing", {press(KEY_F6), press('x')}, 0, 1},
         {"F10 saves, then quits", {press(KEY_F10), press(KEY_RETURN)}, 1, 0},
         {"F10 cancelled goes back", {press(KEY_F10), press(KEY_ESCAPE), press('x')}, 0, 1},
-        {"the close button again quits", {idle(), closerequest(), idle()}, 1, 0},
+        {"the close button again asks again", {idle(), closerequest(), idle(), press('a'), press('x')}, 0, 1},
+        {"the close button again, then Escape, quits", {closerequest(), idle(), press(KEY_ESCAPE)}, 1, 0},
     };
     for (const answer &a : answers) {
         SCOPED_TRACE(a.name);

@@ -249,12 +249,12 @@ TEST_F(MapMode, APromptShowsEachTypedCharacterAtOnce)
             modetest::key('a', false, 0);
         }
     });
-    // Frame 2 shows the prompt; the A arrives during frame 3, is taken in
-    // at the start of frame 4 and shows from frame 5.
+    // Frame 2 shows the prompt; the A sent then is taken in by the wait
+    // for frame 3 and shows from frame 4, as a key does in a mode.
     ASSERT_GE(inked.size(), 7u);
-    EXPECT_EQ(inked[4], 0) << "the prompt before the A was taken in";
-    EXPECT_GT(inked[5], 0) << "the frame after the A was typed shows it";
-    EXPECT_EQ(inked[6], inked[5]);
+    EXPECT_EQ(inked[3], 0) << "the prompt before the A was taken in";
+    EXPECT_GT(inked[4], 0) << "the frame after the A was typed shows it";
+    EXPECT_EQ(inked[6], inked[4]);
 }
 
 } // namespace

@@ -247,6 +247,7 @@ inline void starteditor()
 inline void clearinput()
 {
     resetinput();
+    clearconsumedinput();
     keycode = keyascii = 0;
     mousex = mousey = mousebuttons = prevmousebuttons = mousewheel = 0;
     modetest::buttons = 0;
@@ -316,15 +317,7 @@ inline int runmode(void (*mode)(), const std::vector<frame> &s, std::function<vo
     return n;
 }
 
-// Runs the mode named by editmode.
-inline void (*modefunction(int m))()
-{
-    switch (m) {
-    case 1: return blockmode;
-    case 2: return mapmode;
-    case 3: return actormode;
-    default: return zonemode;
-    }
-}
+// The frame loop of mode m.
+inline void (*modefunction(int m))() { return modeof(m).run; }
 
 #endif

@@ -94,10 +94,14 @@ alive "on a held Escape"
 key k
 alive "on the key that goes back to editing"
 
-# The window's close button (a WM_DELETE_WINDOW message) asks the same.
+# The window's close button (a WM_DELETE_WINDOW message) asks the same; a
+# second close request while the question shows only keeps it asking.
 "$closerequest" "$wid"
 sleep 0.5
 alive "on a close request with unsaved work"
+"$closerequest" "$wid"
+sleep 0.5
+alive "on a second close request while the question shows"
 key k
 
 # SIGTERM with unsaved work: autosave-1.* holds the level as shown, which is
