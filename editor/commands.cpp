@@ -85,13 +85,6 @@ static int asklevelname(const char *caption, char *name)
     return askname(caption, name);
 }
 
-// Remembered once the command has worked.
-static void rememberlevelname(const char *name)
-{
-    std::memcpy(levelname, name, TEXTBYTES);
-    levelname[TEXTBYTES - 1] = 0;
-}
-
 // A load is one undo step of its own, named after what was loaded.
 static void beginload() { undocommit(); }
 
@@ -108,8 +101,10 @@ void saveall()
     int saved = savelevel(name);
     io_syncfiles();
     if (!saved) return;
-    rememberlevelname(name);
+    // The name is remembered once the command has worked, as typed: a save
+    // names the level as it is now, which is no undo step.
     marksaved();
+    setsavedname(name);
 }
 
 void loadall()
@@ -117,9 +112,11 @@ void loadall()
     char name[NAMEFIELDBYTES] = "";
     if (!asklevelname("LOAD ALL LEVELDATA:", name)) return;
     beginload();
-    if (!loadlevel(name)) return;
+    std::string loaded;  // the name typed, or the level it meant but for case
+    if (!loadlevel(name, &loaded)) return;
+    // The name comes with the load's undo step.
+    setloadedname(loaded.c_str());
     endload("LOAD LEVEL");
-    rememberlevelname(name);
     marksaved();
 }
 

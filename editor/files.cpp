@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,20 @@ static std::string kindreason(mode_t mode)
 static void failmessage(const char *verb, const std::string &name, const std::string &why)
 {
     showmessage((std::string(verb) + " " + shownname(name) + ": " + why).c_str(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Names
+// ---------------------------------------------------------------------------
+// A name whose file part is empty or only spaces names no file anyone means
+// (a level saved under it would be eight hidden files ".map", ".blk" ...):
+// refused with the message, stays until the next key.
+static bool refuseblank(const char *name, const char *message)
+{
+    std::string file = shownname(name);
+    if (file.find_first_not_of(' ') != std::string::npos) return false;
+    showmessage(message, 0);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -143,10 +159,7 @@ static std::string writereason(const fileio::writefailure &why)
 // One file, written safely; the message line tells the result.
 static int writefile(const char *name, const std::vector<unsigned char> &bytes)
 {
-    if (!*name) {
-        showmessage("NO FILE NAME GIVEN", 0);
-        return 0;
-    }
+    if (refuseblank(name, "NO FILE NAME GIVEN")) return 0;
     fileio::writefailure why;
     if (!fileio::writefile(name, bytes.data(), bytes.size(), fileio::levelfiles, why)) {
         failmessage("CAN'T WRITE", why.name, writereason(why));
@@ -173,6 +186,7 @@ static const fileid loadorder[levelfile::numfiles] = {
 
 static int readsinglefile(const char *name, fileid file)
 {
+    if (refuseblank(name, "NO FILE NAME GIVEN")) return 0;
     std::vector<unsigned char> bytes;
     std::string why;
     if (readstart(name, levelfile::files[file].readlimit, bytes, why) != readok) {
@@ -186,6 +200,7 @@ static int readsinglefile(const char *name, fileid file)
 
 int savelevel(const char *base)
 {
+    if (refuseblank(base, "NO LEVEL NAME GIVEN")) return 0;
     countblocks();  // the count must cover every non-empty block
     // All eight files are complete on disk before any old one is replaced.
     std::vector<fileio::newfile> files;
@@ -232,16 +247,41 @@ static std::string recoverlevel(const char *base)
     }
 }
 
-int loadlevel(const char *base)
+// The levels in the folder of `base` whose file names differ from base's
+// only in the case of its file part (the extensions as the editor writes
+// them), each base name once.
+static std::vector<std::string> othercase(const std::string &base)
 {
-    std::string recovered = recoverlevel(base);
+    size_t slash = base.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "" : base.substr(0, slash + 1);
+    std::string stem = base.substr(folder.size());
+    std::vector<std::string> found;
+    DIR *d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return found;
+    std::vector<std::string> extensions{levelfile::journalextension};
+    for (const levelfile::filelayout &f : levelfile::files) extensions.push_back(f.extension);
+    while (const dirent *e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= stem.size() || strncasecmp(name.c_str(), stem.c_str(), stem.size()) != 0) continue;
+        std::string other = name.substr(0, stem.size()), tail = name.substr(stem.size());
+        if (other == stem || std::find(extensions.begin(), extensions.end(), tail) == extensions.end()) continue;
+        if (std::find(found.begin(), found.end(), folder + other) == found.end()) found.push_back(folder + other);
+    }
+    ::closedir(d);
+    return found;
+}
+
+// typedname: the name typed, when base is the level it matched ignoring case.
+static int loadnamed(const std::string &base, const char *typedname, std::string *loaded)
+{
+    std::string recovered = recoverlevel(base.c_str());
     // Every file is read before the level changes: a file that is there but
     // cannot be read stops the load with nothing changed.
     std::vector<unsigned char> bytes[levelfile::numfiles];
     const std::vector<unsigned char> *found[levelfile::numfiles];
     int foundcount = 0;
     for (int f = 0; f < levelfile::numfiles; f++) {
-        std::string name = std::string(base) + levelfile::files[f].extension, why;
+        std::string name = base + levelfile::files[f].extension, why;
         readresult r = readstart(name.c_str(), levelfile::files[f].readlimit, bytes[f], why);
         if (r == readfailed) {
             failmessage("CAN'T READ", name, why);
@@ -250,6 +290,16 @@ int loadlevel(const char *base)
         found[f] = r == readok ? &bytes[f] : nullptr;
         foundcount += r == readok;
     }
+    if (!foundcount && !typedname && recovered.empty()) {
+        // "Demo" typed for the level demo: the one level named so but for
+        // case is meant; of several, none is.
+        std::vector<std::string> others = othercase(base);
+        if (others.size() == 1) return loadnamed(others[0], base.c_str(), loaded);
+        std::string text = "NO LEVEL FILES NAMED " + shownname(base);
+        if (others.size() > 1) text += ": " + std::to_string(others.size()) + " LEVELS DIFFER ONLY IN CASE";
+        showmessage(text.c_str(), 0);
+        return 0;
+    }
     if (!foundcount) {
         showmessage(("NO LEVEL FILES NAMED " + shownname(base)).c_str(), 0);
         return 0;
@@ -257,11 +307,19 @@ int loadlevel(const char *base)
     loadlevelbytes(found);
     renderall();
     std::string text = "LOADED " + shownname(base);
+    if (typedname) text += " (FOR " + shownname(typedname) + ")";
     if (foundcount < levelfile::numfiles) text += " (" + std::to_string(foundcount) + " OF 8 FILES)";
     // What a recovery did stays until the next key.
     if (!recovered.empty()) text += ": " + recovered;
     showmessage(text.c_str(), recovered.empty() ? MESSAGEFRAMES : 0);
+    if (loaded) *loaded = base;
     return 1;
+}
+
+int loadlevel(const char *base, std::string *loaded)
+{
+    if (refuseblank(base, "NO LEVEL NAME GIVEN")) return 0;
+    return loadnamed(base, nullptr, loaded);
 }
 
 int savemapfile(const char *name)
@@ -284,6 +342,7 @@ int saveblockfile(const char *name)
 
 int loadblockfile(const char *name)
 {
+    if (refuseblank(name, "NO FILE NAME GIVEN")) return 0;
     std::vector<unsigned char> bytes;
     std::string why;
     if (readstart(name, levelfile::files[levelfile::blockfile].readlimit, bytes, why) != readok) {
@@ -314,6 +373,7 @@ void placechars(const unsigned char *data, size_t size, int at)
 
 int loadcharfile(const char *name, int at)
 {
+    if (refuseblank(name, "NO FILE NAME GIVEN")) return 0;
     at = clampchar(at);
     std::vector<unsigned char> bytes;
     std::string why;

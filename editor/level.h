@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -37,7 +38,7 @@ enum {
     TEXTBYTES = 80,             // levelname, textbuffer, name entries
     NAMEFIELDBYTES = 80,        // prompt field for a file name (79 characters)
     NUMBERFIELDBYTES = 5,       // prompt field for a number (4 characters)
-    UNDODEPTH = 1000,           // steps kept; the oldest goes first
+    UNDODEPTH = 1000,           // steps kept; the oldest goes first (see undobudget too)
     MESSAGEFRAMES = 140         // a brief message stays two seconds
 };
 
@@ -261,7 +262,10 @@ void loadchars();                   // "LOAD CHARFILE:", "LOAD AT CHARNUM:"
 // was written; loaders return 1 when the file was read. Each puts its result
 // on the message line: a failure names the file and the reason.
 int savelevel(const char *base);    // 1 when every file was written
-int loadlevel(const char *base);    // 1 when loaded (renderall); 0 changes nothing
+// 1 when loaded (renderall); 0 changes nothing. A base name that matches no
+// file exactly but exactly one level's files ignoring case (in the file
+// part) loads that level; loaded (optional) gets the base name loaded.
+int loadlevel(const char *base, std::string *loaded = nullptr);
 int savemapfile(const char *name);
 int loadmapfile(const char *name);  // renderall when opened
 int saveblockfile(const char *name);
@@ -279,7 +283,11 @@ void placechars(const unsigned char *data, size_t size, int at);
 // ---------------------------------------------------------------------------
 // Every change of the level (all arrays and the map size) is one step: the
 // changes of one frame, of one mouse stroke (a button held from frame to
-// frame) or of one command. Steps keep only the bytes that changed.
+// frame) or of one command. Steps keep only the bytes that changed. The
+// history holds at most UNDODEPTH steps and undobudget bytes (a whole-level
+// load is about 144 KB); the oldest steps go first, the newest always stays.
+inline constexpr size_t UNDOBUDGET = size_t(64) << 20;
+extern size_t undobudget;           // UNDOBUDGET; tests set a smaller one
 void undoreset();                   // no history; the level as it is counts as saved
 void undoframe();                   // once a frame, after the input is read
 void undocommit();                  // the change so far becomes a step now
@@ -291,6 +299,11 @@ int redosteps();                    // steps that can be redone
 size_t undomemory();                // bytes held by the history
 int levelunsaved();                 // 1 when the level differs from the last save or whole load
 void marksaved();                   // the level as it is now was saved or loaded
+// The level name is part of the history (rule in undo.cpp). A load names
+// the level with the change it makes: one step, whose undo gives back the
+// name from before it. A save names the level as it is now: no step.
+void setloadedname(const char *name);
+void setsavedname(const char *name);
 
 // One line at the foot of the screen: for the given number of frames, or
 // with 0 frames until the next key.
@@ -311,6 +324,15 @@ void installquitsignals();          // SIGINT, SIGTERM, SIGHUP end the editor
 // After such a signal: unsaved work goes to the first free autosave-N base
 // name, which is printed on standard output, and the program ends with 0.
 void checkquitsignal();
+// Unsaved work saved under the first free autosave-N of the start folder,
+// else of $HOME, else of $TMPDIR (or /tmp). Returns the full base name it
+// went to, or "" when no folder took it (each failure told on stderr).
+std::string autosave();
+// Out of memory anywhere: a reserve block is given back, unsaved work is
+// autosaved, a line on stderr says where (the full base name also goes to
+// standard output) and the program ends with exit code 1.
+void installmemoryguard();          // std::set_new_handler, and the reserve
+[[noreturn]] void outofmemory();
 
 // ---------------------------------------------------------------------------
 // Char optimiser (optimize.cpp)

@@ -2,8 +2,11 @@
 // beside the level files (NAME the base name of the last whole-level load
 // or save), drawn and written by the level picture library (the code
 // levelport draws with), and says so on the editor's message line. Before
-// any whole-level load or save there is no name, and nothing is written. The browser build
-// links no PNG library: there the key only says so.
+// any whole-level load or save there is no name, and nothing is written.
+// The picture is written safely as the level files are (the same policy: a
+// pipe or device in its place is refused at once instead of waited on); a
+// failure says why. The browser build links no PNG library: there the key
+// only says so.
 #include "level.h"
 #include "modes.h"
 
@@ -13,29 +16,57 @@
 #endif
 #include "rux.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 
+// Why the last savelevelpicture wrote nothing, for the message line.
+static std::string picturefailure;
+
 #ifdef __EMSCRIPTEN__
-int savelevelpicture(const char *) { return 0; }
+int savelevelpicture(const char *)
+{
+    picturefailure = "NO PICTURES IN THE BROWSER";
+    return 0;
+}
 #else
+static std::string uppercase(std::string text)
+{
+    for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 int savelevelpicture(const char *name)
 {
+    picturefailure.clear();
+    // A picture too big for the memory left is this command's failure, not
+    // the editor's: no out-of-memory guard while it is made.
+    std::new_handler guard = std::set_new_handler(nullptr);
+    int written = 0;
     try {
         auto l = std::make_unique<levelfile::level>();
         levelfile::copylevel(editorarrays(), l->view());
-        if (!levelpicture::checkcolours(*l).empty()) return 0;
-        // One strip: the editor keeps to its one thread.
-        std::string why;
-        levelpicture::bytes png = levelpicture::encodepng(levelpicture::drawmap(*l, -1), 1, 1, why);
-        if (png.empty()) return 0;
-        if (fileio::writefile(name, png.data(), png.size(), nullptr, 0) != fileio::write_ok) return 0;
+        std::string why = levelpicture::checkcolours(*l);
+        if (!why.empty()) {
+            picturefailure = uppercase(why);
+        } else {
+            // One strip: the editor keeps to its one thread.
+            levelpicture::bytes png = levelpicture::encodepng(levelpicture::drawmap(*l, -1), 1, 1, why);
+            fileio::writefailure failure;
+            if (png.empty())
+                picturefailure = uppercase(why);
+            else if (!fileio::writefile(name, png.data(), png.size(), fileio::levelfiles, failure))
+                picturefailure = uppercase(fileio::describe(failure.error, failure.kind));
+            else
+                written = 1;
+        }
     } catch (const std::bad_alloc &) {
-        return 0;
+        picturefailure = "OUT OF MEMORY";
     }
-    return 1;
+    std::set_new_handler(guard);
+    return written;
 }
 #endif
 
@@ -52,6 +83,6 @@ void writepicture()
     std::string name = std::string(levelname) + ".png";
     if (savelevelpicture(name.c_str()))
         showmessage(("WROTE " + name).c_str(), MESSAGEFRAMES);
-    else
-        showmessage(("CAN'T WRITE " + name).c_str(), 0);  // stays until the next key
+    else  // stays until the next key
+        showmessage(("CAN'T WRITE " + name + (picturefailure.empty() ? "" : ": " + picturefailure)).c_str(), 0);
 }

@@ -7,12 +7,27 @@
 // the changed byte ranges (old and new bytes). So a key operation, a load or
 // a whole mouse stroke (frames with a button held throughout) is one step,
 // whatever code made it.
+//
+// The level name belongs to the history too, by this rule: a step that
+// named the level (a whole-level load) gives back the name from before it
+// when undone and its own name when redone; other steps leave the name as
+// it is. A save names the level as it is now without being a step: it
+// renames the run of states between the nearest naming steps before and
+// after it, so undoing a load later gives back the name the level before
+// it was last saved under, never one it had before that save.
+//
+// The history is held within UNDODEPTH steps and undobudget bytes, the
+// oldest steps going first; the newest step always stays. When memory runs
+// out while a step is made, the oldest half of the history goes and the
+// step is made again; only an empty history that still finds no memory
+// leaves it to the editor's out-of-memory guard.
 #include "level.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,6 +57,8 @@ struct step {
     std::vector<unsigned char> data;
     cursor before, after;
     std::string label;
+    bool renames = false;            // the step named the level
+    std::string namebefore, nameafter;
 };
 
 static std::vector<unsigned char> committed;   // every region, back to back
@@ -54,6 +71,11 @@ static uint64_t savedid = 0;
 static bool savedvalid = true;                  // the saved state can be reached
 static cursor pendingbefore;
 static std::string pendinglabel;
+static bool pendingrename = false;               // the change being made names the level
+static std::string pendingnamebefore;
+static size_t historybytes = 0;                 // what the steps hold, as undomemory counts it
+
+size_t undobudget = UNDOBUDGET;
 
 static cursor currentcursor()
 {
@@ -92,6 +114,8 @@ void undoreset()
 {
     takecopy();
     history.clear();
+    historybytes = 0;
+    pendingrename = false;
     position = 0;
     baseid = nextid++;
     savedid = baseid;
@@ -160,37 +184,81 @@ static std::string describe(const step &s)
     return label;
 }
 
-void undocommit()
+static size_t stepbytes(const step &s)
 {
-    if (!levelchanged()) {
-        pendinglabel.clear();
-        return;
-    }
-    step s;
-    s.id = nextid++;
+    return sizeof s + s.changes.capacity() * sizeof(change) + s.data.capacity() + s.label.capacity() +
+           s.namebefore.capacity() + s.nameafter.capacity();
+}
+
+static void dropoldest()
+{
+    historybytes -= stepbytes(history.front());
+    baseid = history.front().id;
+    history.pop_front();
+    position--;
+}
+
+// The step of the change since the last commit; may run out of memory.
+static void makestep(step &s, bool renamed)
+{
     for (int r = 0; r < NUMREGIONS; r++) diffregion(r, s);
     s.before = pendingbefore;
     s.after = currentcursor();
     s.label = pendinglabel.empty() ? describe(s) : pendinglabel;
-    pendinglabel.clear();
+    if (renamed) {
+        s.renames = true;
+        s.namebefore = pendingnamebefore;
+        s.nameafter = levelname;
+    }
     s.changes.shrink_to_fit();
     s.data.shrink_to_fit();
-    // The committed copy takes the new bytes: only what changed is copied.
-    for (const change &c : s.changes)
-        std::memcpy(committed.data() + regionstart[c.region] + c.offset, s.data.data() + c.dataoffset + c.length,
-                    c.length);
+}
+
+// Allocation failures inside come back as std::bad_alloc instead of going
+// to the editor's out-of-memory guard.
+struct ownallocationfailures {
+    std::new_handler guard = std::set_new_handler(nullptr);
+    ~ownallocationfailures() { std::set_new_handler(guard); }
+};
+
+void undocommit()
+{
+    bool renamed = pendingrename && pendingnamebefore != levelname;
+    pendingrename = false;
+    if (!levelchanged() && !renamed) {
+        pendinglabel.clear();
+        return;
+    }
     // A new change drops the steps that could have been redone.
     while (history.size() > position) {
         if (history.back().id == savedid) savedvalid = false;
+        historybytes -= stepbytes(history.back());
         history.pop_back();
     }
-    history.push_back(std::move(s));
-    position++;
-    while (history.size() > UNDODEPTH) {
-        baseid = history.front().id;
-        history.pop_front();
-        position--;
+    step s;
+    for (;;) {
+        try {
+            ownallocationfailures own;
+            s = step{};
+            makestep(s, renamed);
+            history.push_back(std::move(s));
+            break;
+        } catch (const std::bad_alloc &) {
+            if (history.empty()) outofmemory();
+            size_t drop = (history.size() + 1) / 2;
+            while (drop--) dropoldest();
+        }
     }
+    pendinglabel.clear();
+    step &added = history.back();
+    added.id = nextid++;
+    historybytes += stepbytes(added);
+    position++;
+    // The committed copy takes the new bytes: only what changed is copied.
+    for (const change &c : added.changes)
+        std::memcpy(committed.data() + regionstart[c.region] + c.offset,
+                    added.data.data() + c.dataoffset + c.length, c.length);
+    while (history.size() > UNDODEPTH || (history.size() > 1 && historybytes > undobudget)) dropoldest();
 }
 
 void undolabel(const char *label) { pendinglabel = label; }
@@ -214,6 +282,10 @@ static void apply(const step &s, bool forward)
         std::memcpy(committed.data() + regionstart[c.region] + c.offset, bytes, c.length);
     }
     setcursor(forward ? s.after : s.before);
+    if (s.renames) {
+        const std::string &name = forward ? s.nameafter : s.namebefore;
+        std::snprintf(levelname, sizeof levelname, "%s", name.c_str());
+    }
     if (blocknum < 0 || blocknum > 255) blocknum = 0;
     zonenum &= NUMZONES - 1;
     clampscroll();
@@ -250,12 +322,38 @@ int redo()
 int undosteps() { return static_cast<int>(position); }
 int redosteps() { return static_cast<int>(history.size() - position); }
 
-size_t undomemory()
+size_t undomemory() { return historybytes; }
+
+// ---------------------------------------------------------------------------
+// Level name
+// ---------------------------------------------------------------------------
+void setloadedname(const char *name)
 {
-    size_t total = 0;
-    for (const step &s : history)
-        total += sizeof s + s.changes.capacity() * sizeof(change) + s.data.capacity() + s.label.capacity();
-    return total;
+    if (!pendingrename) pendingnamebefore = levelname;
+    pendingrename = true;
+    std::snprintf(levelname, sizeof levelname, "%s", name);
+}
+
+// The name in the naming step into the state now (nearest before it) and
+// out of it (nearest after it).
+void setsavedname(const char *name)
+{
+    std::snprintf(levelname, sizeof levelname, "%s", name);
+    auto rename = [](step &s, std::string &field) {
+        historybytes -= stepbytes(s);
+        field = levelname;
+        historybytes += stepbytes(s);
+    };
+    for (size_t i = position; i > 0; i--)
+        if (history[i - 1].renames) {
+            rename(history[i - 1], history[i - 1].nameafter);
+            break;
+        }
+    for (size_t i = position; i < history.size(); i++)
+        if (history[i].renames) {
+            rename(history[i], history[i].namebefore);
+            break;
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -357,16 +358,106 @@ TEST_F(LevelFiles, LevelNameIsOfferedAgain)
     EXPECT_EQ(std::string(levelname), at("z"));
 }
 
-TEST_F(LevelFiles, EmptyBaseNameWritesExtensionsOnly)
+// An empty or blank name (or a folder with no name after it) is refused by
+// every save and load with a message: nothing written, nothing loaded, the
+// level name kept.
+TEST_F(LevelFiles, EmptyOrBlankNamesAreRefused)
 {
     char *old = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    typekeys("\r");
-    saveall();
-    for (const char *f : levelextensions())
-        EXPECT_TRUE(std::filesystem::exists(dir.file(f))) << f;
+    // Files a careless load could pick up: ".map" is a level's map file
+    // under the empty name.
+    std::filesystem::create_directory(at("sub"));
+    writebytes(at(".map"), {50, 10, 0, 1, 244});
+    writebytes(at(" "), std::vector<unsigned char>(64, 0xff));
+    std::set<std::string> before;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path)) before.insert(e.path().filename().string());
+    struct blank {
+        void (*command)();
+        std::string keys;
+        const char *message;
+    } cases[] = {
+        {saveall, "\r", "NO LEVEL NAME GIVEN"},
+        {saveall, "   \r", "NO LEVEL NAME GIVEN"},
+        {saveall, "sub/\r", "NO LEVEL NAME GIVEN"},
+        {saveall, "sub/  \r", "NO LEVEL NAME GIVEN"},
+        {loadall, "\r", "NO LEVEL NAME GIVEN"},
+        {loadall, " \r", "NO LEVEL NAME GIVEN"},
+        {savemap, "\r", "NO FILE NAME GIVEN"},
+        {savemap, "  \r", "NO FILE NAME GIVEN"},
+        {loadmap, " \r", "NO FILE NAME GIVEN"},
+        {saveblocks, " \r", "NO FILE NAME GIVEN"},
+        {loadblocks, "\r", "NO FILE NAME GIVEN"},
+        {savechars, " \r0\r1\r", "NO FILE NAME GIVEN"},
+        {loadchars, " \r0\r", "NO FILE NAME GIVEN"},
+    };
+    std::strcpy(levelname, "");
+    std::vector<unsigned char> level = levelbytes();
+    for (const blank &c : cases) {
+        SCOPED_TRACE(c.keys);
+        typekeys(c.keys);
+        c.command();
+        EXPECT_STREQ(messagetext, c.message);
+        EXPECT_EQ(levelbytes(), level);
+        EXPECT_STREQ(levelname, "");
+        EXPECT_EQ(chardata[0], 0) << "the file named \" \" was not loaded";
+    }
+    std::set<std::string> after;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path)) after.insert(e.path().filename().string());
+    EXPECT_EQ(after, before) << "nothing written";
+    EXPECT_TRUE(std::filesystem::is_empty(at("sub")));
     ASSERT_EQ(chdir(old), 0);
     std::free(old);
+}
+
+// A typed name that matches no file exactly loads the one level whose
+// files match it ignoring case, and says so; the level is named as its files
+// are. A save writes the name as typed.
+TEST_F(LevelFiles, ANameInOtherCaseLoadsTheOneLevelItMeans)
+{
+    mapsizex = 33;
+    acttype[4] = 7;
+    ASSERT_EQ(savelevel(at("demo").c_str()), 1);
+    writebytes(at("Other.png"), {1});  // not a level file
+    struct meant {
+        std::string typed;
+        int loads;
+        const char *message;
+    } cases[] = {
+        {"Demo", 1, "LOADED demo (FOR Demo)"},
+        {"DEMO", 1, "LOADED demo (FOR DEMO)"},
+        {"demo", 1, "LOADED demo"},
+        {"other", 0, "NO LEVEL FILES NAMED other"},
+        {"dem", 0, "NO LEVEL FILES NAMED dem"},
+    };
+    for (const meant &c : cases) {
+        SCOPED_TRACE(c.typed);
+        newlevel();
+        std::strcpy(levelname, "before");
+        typekeys(std::string(6, '\b') + at(c.typed) + "\r");
+        loadall();
+        EXPECT_STREQ(messagetext, c.message);
+        EXPECT_EQ(mapsizex, c.loads ? 33 : 100);
+        EXPECT_EQ(acttype[4], c.loads ? 7 : 0);
+        EXPECT_EQ(std::string(levelname), c.loads ? at("demo") : "before");
+    }
+    // Saved as typed: "Demo" is a level of its own now, and "dEMO" matches
+    // two levels, so it loads neither.
+    newlevel();
+    levelname[0] = 0;
+    typekeys(at("Demo") + "\r");
+    saveall();
+    EXPECT_STREQ(messagetext, "SAVED Demo (8 FILES)");
+    for (const char *ext : levelextensions()) EXPECT_TRUE(std::filesystem::exists(at(std::string("Demo") + ext))) << ext;
+    EXPECT_EQ(readbytes(at("demo.map")).size(), 5u + 33 * 20) << "demo untouched";
+    typekeys(std::string(at("Demo").size(), '\b') + at("dEMO") + "\r");
+    loadall();
+    EXPECT_STREQ(messagetext, "NO LEVEL FILES NAMED dEMO: 2 LEVELS DIFFER ONLY IN CASE");
+    EXPECT_EQ(std::string(levelname), at("Demo"));
+    // Exactly named, each loads itself.
+    typekeys(std::string(at("Demo").size(), '\b') + at("demo") + "\r");
+    loadall();
+    EXPECT_EQ(mapsizex, 33);
 }
 
 // Files of any length and content load without leaving a buffer; whatever

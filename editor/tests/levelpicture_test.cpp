@@ -4,6 +4,8 @@
 #include "modetest.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -169,6 +171,49 @@ TEST_F(Picture, AnUnwritableNameSaysSo)
     EXPECT_EQ(afterkey, usual) << "gone after one";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
     EXPECT_EQ(blocknum, 1);
+}
+
+// A pipe, a device or a folder in the picture's place is refused at once
+// with the reason; nothing waits for a reader. Run in a child whose alarm
+// turns a wait into a failure instead of a hung test.
+void picturechild(const std::string &base, const char *expected)
+{
+    alarm(20);
+    std::snprintf(levelname, sizeof levelname, "%s", base.c_str());
+    std::string seen;
+    runmode(mapmode, {press('p'), idle(), idle()}, [&](int f) {
+        if (f == 2) seen = messagetext;
+    });
+    if (seen != expected) {
+        std::fprintf(stderr, "message: %s\n", seen.c_str());
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+TEST_F(Picture, APipeDeviceOrFolderInThePicturesPlaceIsRefusedAtOnce)
+{
+    tempfolder dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir.file("device.png"));
+    std::filesystem::create_directory(dir.file("folder.png"));
+    struct refused {
+        const char *base;
+        const char *reason;
+    } cases[] = {
+        {"pipe", "IS A NAMED PIPE"},
+        {"device", "IS A DEVICE"},
+        {"folder", "IS A FOLDER"},
+    };
+    for (const refused &c : cases) {
+        SCOPED_TRACE(c.base);
+        std::string base = dir.file(c.base);
+        std::string expected = "CAN'T WRITE " + base + ".png: " + c.reason;
+        EXPECT_EXIT(picturechild(base, expected.c_str()), testing::ExitedWithCode(0), "");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.png")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("device.png")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder.png")));
 }
 
 }  // namespace

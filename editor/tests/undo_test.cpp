@@ -5,6 +5,7 @@
 // follow. Also Ctrl and Alt combinations, which never reach the plain keys.
 #include "modetest.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 // Alt+Return opens the screen again; the window system keeps a few small
@@ -345,5 +346,212 @@ TEST_F(Undo, AltReturnOnlyTogglesFullScreen)
         EXPECT_EQ(snapshot(), before);
     }
 }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The level name in the history, and the history's byte budget
+// ---------------------------------------------------------------------------
+namespace {
+
+class UndoName : public ::testing::Test {
+protected:
+    tempfolder dir;
+    std::vector<unsigned char> levela, levelb, levelnew;
+    void SetUp() override
+    {
+        starteditor();
+        resetall();
+        editmode = 2;
+        levelnew = levelbytes();
+        // Two levels unlike the new one and each other in every byte a
+        // load sets (a map of 255 x 255, chars 0-254), saved as a and b.
+        mapsizex = mapsizey = 255;
+        for (int i = 0; i < MAPBYTES; i++) mapdata[i] = static_cast<unsigned char>(i % 7 + 1);
+        for (int i = 0; i < CHARBYTES - 8; i++) chardata[i] = static_cast<unsigned char>(i % 11 + 1);
+        ASSERT_EQ(savelevel(dir.file("a").c_str()), 1);
+        levela = levelbytes();
+        for (int i = 0; i < MAPBYTES; i++) mapdata[i] = static_cast<unsigned char>(i % 5 + 9);
+        for (int i = 0; i < CHARBYTES - 8; i++) chardata[i] = static_cast<unsigned char>(i % 3 + 20);
+        ASSERT_EQ(savelevel(dir.file("b").c_str()), 1);
+        levelb = levelbytes();
+        resetall();
+        editmode = 2;
+    }
+    void TearDown() override { undobudget = UNDOBUDGET; }
+    // F9 or F10 with the offered name replaced by <dir>/name ("" keeps it).
+    std::vector<frame> command(int key, const std::string &name)
+    {
+        std::vector<frame> s = {press(key)};
+        if (name.empty()) return s + typed("");
+        s.insert(s.end(), TEXTBYTES, press(KEY_BACKSPACE, 8));
+        return s + typed(dir.file(name));
+    }
+    std::vector<frame> load(const std::string &name) { return command(KEY_F9, name); }
+    std::vector<frame> save(const std::string &name) { return command(KEY_F10, name); }
+    // Which level is in memory: "a", "b", "new" or "other".
+    std::string which()
+    {
+        std::vector<unsigned char> now = levelbytes();
+        if (now == levela) return "a";
+        if (now == levelb) return "b";
+        return now == levelnew ? "new" : "other";
+    }
+    std::string name() const
+    {
+        std::string n = levelname;
+        return n.rfind(dir.path.string() + "/", 0) == 0 ? n.substr(dir.path.string().size() + 1) : n;
+    }
+};
+
+// Each line: what is done, then the level name (relative to the folder)
+// and the level ("new", "a" or "b") it leaves.
+TEST_F(UndoName, TheNameFollowsTheLoadsThatGaveIt)
+{
+    struct stage {
+        const char *what;
+        std::vector<frame> script;
+        const char *name;
+        const char *level;
+    };
+    auto run = [&](const std::vector<stage> &stages) {
+        resetall();
+        editmode = 2;
+        for (const stage &st : stages) {
+            SCOPED_TRACE(st.what);
+            editmode = 2;
+            runmode(mapmode, st.script);
+            EXPECT_EQ(name(), st.name);
+            EXPECT_EQ(which(), st.level);
+        }
+    };
+    {
+        SCOPED_TRACE("a load undone and redone");
+        run({{"load a", load("a"), "a", "a"},
+             {"undo", {ctrl('z')}, "", "new"},
+             {"redo", {ctrl('y')}, "a", "a"},
+             {"load b", load("b"), "b", "b"},
+             {"undo", {ctrl('z')}, "a", "a"},
+             {"undo", {ctrl('z')}, "", "new"}});
+    }
+    {
+        SCOPED_TRACE("a save names the level as it is: no step");
+        run({{"save x", save("x"), "x", "new"},
+             {"load a", load("a"), "a", "a"},
+             {"save c", save("c"), "c", "a"},
+             {"undo the load", {ctrl('z')}, "x", "new"},
+             {"redo", {ctrl('y')}, "c", "a"}});
+    }
+    {
+        SCOPED_TRACE("a save after undoing a load: the undone name is never stale");
+        run({{"load a", load("a"), "a", "a"},
+             {"undo", {ctrl('z')}, "", "new"},
+             {"save y", save("y"), "y", "new"},
+             {"redo", {ctrl('y')}, "a", "a"},
+             {"undo", {ctrl('z')}, "y", "new"}});
+    }
+    {
+        SCOPED_TRACE("other steps keep the name");
+        run({{"load a", load("a"), "a", "a"},
+             {"paint", {mouse(5, 5, 1), mouse(5, 5, 0)}, "a", "other"},
+             {"save d", save("d"), "d", "other"},
+             {"undo the paint", {ctrl('z')}, "d", "a"},
+             {"undo the load", {ctrl('z')}, "", "new"},
+             {"redo both", {ctrl('y'), ctrl('y')}, "d", "other"}});
+    }
+    {
+        SCOPED_TRACE("the same level under another name is a step");
+        std::filesystem::copy_file(dir.file("a.map"), dir.file("twin.map"));
+        for (const char *ext : levelextensions())
+            std::filesystem::copy_file(dir.file(std::string("a") + ext), dir.file(std::string("twin") + ext),
+                                       std::filesystem::copy_options::overwrite_existing);
+        run({{"load a", load("a"), "a", "a"},
+             {"load twin", load("twin"), "twin", "a"},
+             {"undo", {ctrl('z')}, "a", "a"},
+             {"reload a: no step", load("a"), "a", "a"},
+             {"undo", {ctrl('z')}, "", "new"}});
+    }
+}
+
+// Undoing a load and pressing F10 and Return saves the level that is back
+// under the name it had, never over the files of the level undone.
+TEST_F(UndoName, F10AfterUndoingALoadLeavesTheLoadedFilesAlone)
+{
+    std::vector<unsigned char> afiles = readbytes(dir.file("a.map"));
+    EXPECT_EQ(runmessage(mapmode, load("a") + seq({ctrl('z')}) + save("")), "NO LEVEL NAME GIVEN");
+    runmode(mapmode, save("x") + load("a") + seq({ctrl('z')}) + save(""));
+    EXPECT_EQ(name(), "x");
+    EXPECT_EQ(readbytes(dir.file("a.map")), afiles);
+    EXPECT_EQ(readbytes(dir.file("x.map")).size(), 2005u) << "the new level, saved as x";
+    EXPECT_EQ(levelunsaved(), 0);
+}
+
+// One whole-level load step holds about 144 KB: a budget of 1 MB keeps the
+// newest few, all of them intact.
+TEST_F(UndoName, TheHistoryKeepsWithinItsByteBudget)
+{
+    undobudget = 1 << 20;
+    std::vector<frame> s;
+    for (int i = 0; i < 12; i++) s = s + load(i % 2 ? "b" : "a");
+    runmode(mapmode, s);
+    EXPECT_LE(undomemory(), undobudget);
+    int kept = undosteps();
+    EXPECT_GE(kept, 5);
+    EXPECT_LT(kept, 12);
+    // The level before the oldest step kept is the load before it.
+    for (int i = 0; i < kept; i++) runmode(mapmode, {ctrl('z')});
+    EXPECT_EQ(which(), (12 - kept) % 2 ? "a" : "b");
+    EXPECT_EQ(runmessage(mapmode, {ctrl('z')}), "NOTHING TO UNDO");
+    for (int i = 0; i < kept; i++) runmode(mapmode, {ctrl('y')});
+    EXPECT_EQ(which(), "b");
+    EXPECT_EQ(name(), "b");
+    // A budget below one step still keeps the newest.
+    undobudget = 1000;
+    runmode(mapmode, load("a"));
+    EXPECT_EQ(undosteps(), 1);
+    runmode(mapmode, {ctrl('z')});
+    EXPECT_EQ(which(), "b");
+    EXPECT_EQ(name(), "b");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The address space of this process now, in bytes.
+size_t addressspace()
+{
+    std::FILE *f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Under a memory limit a history without a byte budget sheds its oldest
+// steps instead of ending the editor. In a child with 48 MB to spare, 600
+// load steps (about 86 MB) are made.
+void growinghistory(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b)
+{
+    undobudget = ~size_t(0);
+    installmemoryguard();
+    struct rlimit limit = {addressspace() + (48 << 20), RLIM_INFINITY};
+    limit.rlim_max = limit.rlim_cur;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+    for (int i = 0; i < 600; i++) {
+        setlevelbytes(i % 2 ? b.data() : a.data());
+        undolabel("LOAD LEVEL");
+        undocommit();
+    }
+    if (undosteps() >= 600 || undosteps() < 1) std::exit(4);
+    undo();
+    if (levelbytes() != a) std::exit(5);
+    std::exit(0);
+}
+
+TEST_F(UndoName, UnderAMemoryLimitTheHistoryShedsItsOldestSteps)
+{
+    EXPECT_EXIT(growinghistory(levela, levelb), testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace

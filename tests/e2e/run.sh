@@ -8,7 +8,8 @@
 # after each), holds Escape with unsaved work (key repeat must not quit),
 # asks the window to close from another X client (the editor must ask, not
 # quit), and ends the editor with SIGTERM: it must write autosave-1.* with
-# what was on screen, name it on standard output and exit with code 0.
+# what was on screen, name it on standard output (as a full path) and exit
+# with code 0.
 #
 # usage: run.sh <levelsmith binary> <directory of the expected files> <closerequest binary>
 #               <list of the level file extensions (the build's levelfiles.txt)>
@@ -108,7 +109,7 @@ key k
 # the redone level with cell (6, 3) painted too (map byte 315).
 kill -TERM "$editorpid"
 xeditor_endsok "after SIGTERM"
-[ "$(cat "$work/editor.out")" = "autosave-1" ] || {
+[ "$(cat "$work/editor.out")" = "$(pwd -P)/autosave-1" ] || {
     echo "e2e: the autosave was not named on standard output:"; cat "$work/editor.out"; exit 1; }
 for ext in $extensions; do
     [ "$ext" = map ] && continue   # compared below: it differs by one cell
