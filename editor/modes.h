@@ -97,7 +97,8 @@ inline int panelrow(int n) { return regionrow(RGN_PANEL, n); }
 void outline(int x, int y, int w, int h, int colour);
 
 // ---------------------------------------------------------------------------
-// Screens over the modes (screenloop.cpp runs them). None changes the level.
+// Screens over the modes (screenloop.cpp runs them). None changes the level
+// while it shows (the value panel writes its fields once it has closed).
 // ---------------------------------------------------------------------------
 // A screen over a mode: it draws whole frames and takes one frame's input at
 // a time until that input ends it. runscreen owns the loop: it waits for
