@@ -61,6 +61,7 @@ enum {
     FIRSTROW = BOXY + 16,       // first field, under the title
     LABELX = BOXX + 8,
     VALUEX = BOXX + 88,
+    VALUEW = 34,                // the frame round the picked field's value
     NAMEX = BOXX + 128,
     HINTY = BOXY + BOXH - 22    // two lines of keys at the bottom
 };
@@ -267,13 +268,14 @@ static void drawpanel()
         int f = shown[i], y = FIRSTROW + i * ROWPITCH, table = i == current ? 1 : 0;
         printtext(label(f), LABELX, y, table);
         if (i == current && typing)
-            formattext("%s_", typed.c_str());
+            formattext("%s", typed.c_str());
         else
             formattext("%d", value[f]);
-        printtext(textbuffer, VALUEX, y, table);
+        printtext(textbuffer, VALUEX, y, i == current ? 2 : 0);
+        if (i == current) outline(VALUEX - 3, y - 2, VALUEW, ROWPITCH + 1, 1);
         printfitted(valuename(f, value[f]), NAMEX, y);
     }
-    printtext("UP DOWN: FIELD  0-9 BACKSPACE: VALUE", LABELX, HINTY, 0);
+    printtext("UP DOWN: FIELD  0-9 BKSP: VALUE", LABELX, HINTY, 0);
     printtext("RETURN: KEEP  ESC: DROP", LABELX, HINTY + ROWPITCH, 0);
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
