@@ -293,6 +293,8 @@ void valuepanel(int actor, int door)
     runscreen(panelscreen);
     if (!keep) return;
     writevalues();
-    undolabel(panelactor >= 0 ? "ACTOR VALUES" : "DOOR");
+    int actorchanged = 0;
+    for (int f = PF_TYPE; f <= PF_FINEY; f++) actorchanged |= panelactor >= 0 && changed(f);
+    undolabel(actorchanged ? "ACTOR VALUES" : "DOOR");
     undocommit();
 }

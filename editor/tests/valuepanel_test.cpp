@@ -178,7 +178,7 @@ TEST_F(ValuePanel, AKeptPanelIsOneUndoStep)
     EXPECT_EQ(actweapon[SLOT], 4);
     EXPECT_EQ(actparam[SLOT], 77);
     EXPECT_EQ(undosteps(), 1) << "three fields, one step";
-    runmode(actormode, {ctrl('z')});
+    EXPECT_TRUE(messagesof({ctrl('z')}).count("UNDO: ACTOR VALUES"));
     EXPECT_EQ(levelbytes(), before) << "one undo takes the whole panel back";
     runmode(actormode, {ctrl('y')});
     EXPECT_EQ(actparam[SLOT], 77);
@@ -224,6 +224,8 @@ TEST_F(ValuePanel, DoorDestinationAloneAndBesideAnActor)
     EXPECT_EQ(doordest[DOOR], 0);
     EXPECT_EQ(actfine[SLOT], levelfile::makefine(2, 4));
     EXPECT_EQ(undosteps(), 1);
+    EXPECT_TRUE(messagesof({ctrl('z')}).count("UNDO: DOOR")) << "only the door changed";
+    EXPECT_EQ(doordest[DOOR], 10);
 }
 
 TEST_F(ValuePanel, ReturnOverNothingOpensNoPanel)
