@@ -145,6 +145,8 @@ void actormode()
             if (mousebuttons == MOUSE_RIGHT && selactorvalid) deleteactor(selactor);
             selectdoor(bx, by);
             doorkeys(bx, by);
+            if (keyascii == KEY_RETURN)
+                valuepanel(selactorvalid ? selactor : -1, seldoorvalid ? seldoor : -1);
         }
         drawmapframe();
         idleafterframe(1);

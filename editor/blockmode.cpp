@@ -190,6 +190,17 @@ static int blockkey(int key)
     return 0;
 }
 
+// Ctrl keys of the current char: flips and the quarter turn.
+static void charflipkeys()
+{
+    switch (ctrlkey) {
+    case 'h': flipleftright(); break;
+    case 'j': fliptopbottom(); break;
+    case 'r': rotatechar(); break;
+    default: break;
+    }
+}
+
 // The wheel steps the char over the char sheet, else the block (as z and x).
 static void wheelsteps()
 {
@@ -255,6 +266,7 @@ void blockmode()
             }
         }
         if (blockkey(keycode)) return;
+        charflipkeys();
         wheelsteps();
         colorpanel();
         sheetpick();

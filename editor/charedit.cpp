@@ -5,6 +5,8 @@
 
 #include "rux.h"
 
+#include <utility>
+
 unsigned char charclip[8];
 unsigned char charclipcolor;
 
@@ -164,6 +166,51 @@ void togglemulti()
 {
     charcolor[charnum] ^= 8;
     refreshchar();
+}
+
+// ---------------------------------------------------------------------------
+// Flips and rotation
+// ---------------------------------------------------------------------------
+// Left-right: a single-colour line is mirrored pixel by pixel, a multicolour
+// line pair by pair, so that each pair keeps its value.
+void flipleftright()
+{
+    int width = levelfile::pixelwidth(charcolor[charnum]);
+    int mask = (1 << width) - 1;
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 8; i++) {
+        int flipped = 0;
+        for (int s = 0; s < 8; s += width) flipped |= ((bytes[i] >> s) & mask) << (8 - width - s);
+        bytes[i] = static_cast<unsigned char>(flipped);
+    }
+    refreshchar();
+}
+
+void fliptopbottom()
+{
+    unsigned char *bytes = charbytes(charnum);
+    for (int i = 0; i < 4; i++) std::swap(bytes[i], bytes[7 - i]);
+    refreshchar();
+}
+
+// A quarter turn clockwise: the top line becomes the right column. A
+// multicolour char is 4 pairs wide and 8 lines high, which no quarter turn
+// maps onto itself, so it is refused.
+int rotatechar()
+{
+    if (levelfile::ismulticolour(charcolor[charnum])) {
+        showmessage("MULTICOLOR CHARS DO NOT ROTATE", MESSAGEFRAMES);
+        return 0;
+    }
+    unsigned char *bytes = charbytes(charnum);
+    unsigned char turned[8] = {};
+    // Pixel (col, line) is bit 7 - col of line; it moves to (7 - line, col).
+    for (int line = 0; line < 8; line++)
+        for (int col = 0; col < 8; col++)
+            if (bytes[line] & (0x80 >> col)) turned[col] |= static_cast<unsigned char>(0x80 >> (7 - line));
+    for (int i = 0; i < 8; i++) bytes[i] = turned[i];
+    refreshchar();
+    return 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -97,7 +97,8 @@ inline int panelrow(int n) { return regionrow(RGN_PANEL, n); }
 void outline(int x, int y, int w, int h, int colour);
 
 // ---------------------------------------------------------------------------
-// Screens over the modes (screenloop.cpp runs them). None changes the level.
+// Screens over the modes (screenloop.cpp runs them). None changes the level
+// while it shows (the value panel writes its fields once it has closed).
 // ---------------------------------------------------------------------------
 // A screen over a mode: it draws whole frames and takes one frame's input at
 // a time until that input ends it. runscreen owns the loop: it waits for
@@ -148,6 +149,9 @@ void invertchar();
 void swappairs(int a, int b);       // exchange bit-pair values a and b
 void clearchar();                   // bytes and info byte to 0
 void togglemulti();                 // colour byte ^ 8
+void flipleftright();               // by pixels, or by pairs when multicolour
+void fliptopbottom();
+int rotatechar();                   // quarter turn clockwise; 0 (and a message) for multicolour
 void copychartoclip();
 void pasteclipchar();
 void toggleinfobit(int bit);
@@ -186,6 +190,11 @@ void drawlevelstatus();
 void mapmode();
 void actormode();
 void zonemode();
+
+// Return in mode 3 (valuepanel.cpp): the fields of actor slot actor and the
+// destination of door slot door (-1: none) typed in as numbers. Return
+// writes the changes as one undo step, Escape drops them.
+void valuepanel(int actor, int door);
 
 // Map selections, clipboard, stamp and flood fill of mode 2 (selection.cpp).
 // The selection holds the cells selx1..selx2 x sely1..sely2 (corners

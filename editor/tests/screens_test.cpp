@@ -199,6 +199,26 @@ TEST_F(Screens, ActorsAndDoors)
     expectgolden("mode3-blinkoff", dark);
 }
 
+// The value panel over mode 3: an actor and a door on one block, the weapon
+// field picked with a digit typed into it, names beside the values.
+TEST_F(Screens, ValuePanel)
+{
+    editmode = 3;
+    actx[2] = 1;
+    acty[2] = 1;
+    actfine[2] = 0x35;
+    acttype[2] = 2;
+    actparam[2] = 255;
+    actflags[2] = 0x8A;
+    actweapon[2] = 1;
+    actattr[2] = 3;
+    doorx[4] = 1;
+    doory[4] = 1;
+    doordest[4] = 9;
+    auto shot = screenafter(actormode, {mouse(40, 40), press(KEY_RETURN), press(KEY_DOWN), press('1'), idle()});
+    expectgolden("valuepanel", shot);
+}
+
 // Names of 79 characters make "%s (%s)" and "WEAP: %s" longer than the
 // 80-byte line buffer, and a loaded attribute byte may lie beyond the 128
 // attribute names: the panel cuts the line and reads attribute & 127.
