@@ -122,18 +122,6 @@ TEST_F(Autosave, ItTriesTheStartFolderThenHomeThenTheTemporaryFolder)
 // ---------------------------------------------------------------------------
 enum trigger { callhandler, addressspacelimit };
 
-// The address space of this process now, in bytes.
-size_t addressspace()
-{
-    std::FILE *f = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (f) {
-        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
 void memorychild(const places &p, const std::string &out, trigger how, bool change)
 {
     enter(p, out);

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,6 +40,19 @@ inline std::vector<unsigned char> levelbytes()
     std::vector<unsigned char> v(LEVELBYTES);
     copylevelbytes(v.data());
     return v;
+}
+
+// The address space of this process now, in bytes (for tests that set a
+// memory limit a little above it).
+inline size_t addressspace()
+{
+    std::FILE *f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 inline std::vector<unsigned char> readbytes(const std::string &name)

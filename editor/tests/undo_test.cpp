@@ -515,18 +515,6 @@ TEST_F(UndoName, TheHistoryKeepsWithinItsByteBudget)
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// The address space of this process now, in bytes.
-size_t addressspace()
-{
-    std::FILE *f = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (f) {
-        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Under a memory limit a history without a byte budget sheds its oldest
 // steps instead of ending the editor. In a child with 48 MB to spare, 600
 // load steps (about 86 MB) are made.
