@@ -19,17 +19,6 @@
 
 namespace {
 
-// Bytes that differ from their neighbours and do not pack well.
-std::string noise(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++) {
-        seed = seed * 1103515245u + 12345u;
-        s[i] = char(seed >> 16);
-    }
-    return s;
-}
-
 std::string program(unsigned load, const std::string &data)
 {
     return std::string{char(load & 255), char(load >> 8)} + data;

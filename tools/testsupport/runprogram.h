@@ -54,6 +54,17 @@ struct runoptions {
 
 constexpr int runas_failed = 125;  // exit status of a child that could not change user
 
+// Test data: bytes that differ from their neighbours and do not pack well.
+inline std::string noise(size_t n, unsigned seed)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = char(seed >> 16);
+    }
+    return s;
+}
+
 // Sets the user and group of this process to `id`, with no extra groups.
 inline bool becomeuser(int id)
 {

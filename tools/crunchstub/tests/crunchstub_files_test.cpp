@@ -18,16 +18,6 @@
 
 namespace {
 
-std::string noise(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++) {
-        seed = seed * 1103515245u + 12345u;
-        s[i] = char(seed >> 16);
-    }
-    return s;
-}
-
 const std::string olddestination = "an older crunched program";
 const std::string oldpackedbin = "packed data of an older run";
 
