@@ -11,7 +11,7 @@ int putchars(level &l, const bytes &data, bool loadaddress, int at)
 {
     const size_t skip = loadaddress ? 2 : 0;
     const std::string after = loadaddress ? " after the 2-byte load address" : "";
-    if (data.size() < skip) fail(std::to_string(data.size()) + " bytes, too short for a 2-byte load address");
+    if (data.size() < skip) fail("too short for a 2-byte load address");
     size_t size = data.size() - skip;
     if (size == 0) fail("no char data" + after);
     if (size % charpixels != 0) {
