@@ -16,8 +16,6 @@
 // wholly written, and none is ever one of the files of the level read.
 #include "levelport.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -50,18 +48,19 @@ static const char help[] =
     "  png NAME OUT.png        the whole map as a picture\n"
     "  chars NAME OUT.png      the 256 chars as a 16 x 16 sheet\n"
     "  blocks NAME OUT.png     the 256 blocks as a 16 x 16 sheet\n"
-    "      --zone N            in zone N's colours (0-15; png: each cell in its zone's)\n"
+    "      --zone N            all in zone N's colours (0-15); without it png draws\n"
+    "                          each cell in its zone's, the sheets in zone 0's\n"
     "      --scale K           every pixel K x K times (1-8)\n"
     "\n"
-    "  import-png IN.png NAME  cuts a picture into chars, blocks and a map: a new level\n"
+    "  import-png IN.png NAME  a new level cut from a picture: chars, blocks, map\n"
     "      --multicolour       multicolour chars where the picture has them\n"
     "      --background N      the background colour (0-15); else the most common\n"
     "      --mc1 N, --mc2 N    the shared multicolours (with --multicolour)\n"
     "      --force             replace a level NAME that exists (its actors, doors\n"
     "                          and zones are lost)\n"
     "\n"
-    "  tmx NAME OUT.tmx        a Tiled map, with the blocks sheet OUT-blocks.png beside it\n"
-    "      --names FILE        names.txt: actor, weapon and flag names on the objects\n"
+    "  tmx NAME OUT.tmx        a Tiled map and its blocks sheet OUT-blocks.png\n"
+    "      --names FILE        names.txt: actor, weapon and flag names as properties\n"
     "      --zone N            the blocks sheet in zone N's colours (default 0)\n"
     "      --encoding E        tile data: csv (default), base64 or zlib\n"
     "      --force             replace a blocks sheet that levelport did not write\n"
@@ -88,9 +87,9 @@ static const char help[] =
     "OUT given as - is standard output (png, chars, blocks, asm; not tmx, which\n"
     "writes its blocks sheet beside the map); IN.png or FILE given as - is\n"
     "standard input. Data alone goes to standard output; every message goes to\n"
-    "standard error. Exit status 0 on success, 1 on any failure, with nothing\n"
-    "written. A level's eight files are written all or none, and no output may be\n"
-    "one of the files of the level read.\n";
+    "standard error. Exit status 0 on success, 1 on any failure, with every\n"
+    "output as it was. A level's eight files are written all or none, and no\n"
+    "output may be one of the files of the level read.\n";
 
 // ---------------------------------------------------------------------------
 // Arguments
@@ -284,51 +283,6 @@ static std::string tilesetname(const std::string &tmx)
     std::string stem = tmx;
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".tmx") == 0) stem.resize(stem.size() - 4);
     return stem + "-blocks.png";
-}
-
-// A blocks sheet levelport wrote ends in a text chunk holding a checksum
-// of every chunk before it, so a later tmx can tell its own sheet, as it
-// left it, from a picture someone made or changed, which it does not
-// replace without --force.
-static const char sheetkeyword[] = "levelport";
-static constexpr size_t pngsignature = 8, iendchunk = 12;
-
-static std::string sheetmark(const unsigned char *chunks, size_t size)
-{
-    unsigned long long hash = 14695981039346656037ull;  // FNV-1a, 64 bits
-    for (size_t i = 0; i < size; i++) hash = (hash ^ chunks[i]) * 1099511628211ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", hash);
-    return std::string("blocks sheet ") + hex;
-}
-
-// The sheet with the mark put in before its IEND chunk.
-static bytes marksheet(const bytes &png)
-{
-    size_t end = png.size() - iendchunk;
-    std::string text = sheetmark(png.data() + pngsignature, end - pngsignature);
-    bytes chunk = {0, 0, 0, 0, 't', 'E', 'X', 't'};
-    chunk.insert(chunk.end(), sheetkeyword, sheetkeyword + sizeof sheetkeyword);  // with its zero
-    chunk.insert(chunk.end(), text.begin(), text.end());
-    size_t length = chunk.size() - 8;
-    for (int k = 0; k < 4; k++) chunk[size_t(k)] = static_cast<unsigned char>(length >> (24 - 8 * k));
-    unsigned long crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-    for (int k = 3; k >= 0; k--) chunk.push_back(static_cast<unsigned char>(crc >> (8 * k)));
-    bytes out(png.begin(), png.begin() + static_cast<long>(end));
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    out.insert(out.end(), png.end() - iendchunk, png.end());
-    return out;
-}
-
-// Whether a file is a sheet marksheet made, unchanged: the same file is
-// made again from it without the mark.
-static bool ownsheet(const bytes &file)
-{
-    const size_t markchunk = 12 + sizeof sheetkeyword + sheetmark(nullptr, 0).size();  // length, type, CRC
-    if (file.size() < pngsignature + markchunk + iendchunk) return false;
-    bytes unmarked(file.begin(), file.end() - static_cast<long>(markchunk + iendchunk));
-    unmarked.insert(unmarked.end(), file.end() - iendchunk, file.end());
-    return marksheet(unmarked) == file;
 }
 
 // A sheet may be replaced when there is none, when it is levelport's own

@@ -85,6 +85,14 @@ bytes base64decode(const std::string &text);  // whitespace skipped; fails on an
 int putchars(levelfile::level &l, const bytes &data, bool loadaddress, int at);
 
 // ---------------------------------------------------------------------------
+// Blocks sheets (sheet.cpp)
+// ---------------------------------------------------------------------------
+// The blocks sheet tmx writes carries a mark (a text chunk with a checksum
+// of the rest), so that a later tmx replaces it only as it left it.
+bytes marksheet(const bytes &png);  // the PNG with the mark put in before IEND
+bool ownsheet(const bytes &file);   // a marked sheet, unchanged since
+
+// ---------------------------------------------------------------------------
 // Assembler source (asm.cpp)
 // ---------------------------------------------------------------------------
 enum class syntax { acme, ca65, dasm, tass64 };

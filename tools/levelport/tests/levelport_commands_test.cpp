@@ -163,6 +163,14 @@ TEST_F(commands, a_blocks_sheet_onto_the_levels_own_files_is_refused)
                              ", one of the files of the level lev; choose another output\n");
         EXPECT_EQ(snapshot(), before);
     }
+    // A map that is its own sheet would be half a map.
+    fs::remove(path("map-blocks.png"));
+    fs::create_symlink("map-blocks.png", path("map.tmx"));
+    auto before = snapshot();
+    runresult r = lp({"tmx", "lev", "map.tmx"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "map.tmx: is map-blocks.png, the map's blocks sheet\n");
+    EXPECT_EQ(snapshot(), before);
 }
 
 // ---------------------------------------------------------------------------
