@@ -17,6 +17,7 @@
 #include "levelport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -426,7 +427,10 @@ static bool helporversion(int argc, char **argv)
 int run(int argc, char **argv)
 {
     try {
-        if (helporversion(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+        if (helporversion(argc, argv)) {
+            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+            fail(std::string("standard output: cannot write: ") + std::strerror(errno));
+        }
         arguments a = parsearguments(argc, argv);
         static const std::map<std::string, void (*)(const arguments &)> commands = {
             {"png", pictures}, {"chars", pictures}, {"blocks", pictures}, {"import-png", importpng},

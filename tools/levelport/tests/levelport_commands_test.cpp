@@ -379,6 +379,18 @@ TEST_F(commands, a_dash_output_is_standard_output_and_carries_only_data)
     ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" LEVELPORT_PATH "' png lev - > x.png && " PNGTOPNM
                            " x.png > x.ppm 2>/dev/null").c_str()), 0);
     EXPECT_EQ(slurp(path("x.ppm")).substr(0, 15), "P6\n1280 384\n255");
+    // A standard output that takes nothing is a failure, said on standard
+    // error.
+    if (fs::exists("/dev/full"))
+        for (const char *args : {"png lev -", "asm lev - --syntax dasm", "--help", "--version"}) {
+            SCOPED_TRACE(args);
+            runoptions o;
+            o.cwd = dir.string();
+            o.captureerror = true;
+            runresult r = run({"/bin/sh", "-c", "'" LEVELPORT_PATH "' " + std::string(args) + " > /dev/full"}, o);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "standard output: cannot write: No space left on device\n");
+        }
     // A file named "-" is ./-.
     ASSERT_EQ(lp({"png", "lev", "./-"}).status, 0);
     EXPECT_EQ(slurp(path("-")), slurp(path("x.png")));
