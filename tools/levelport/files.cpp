@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,7 +40,7 @@ bytes readfile(const std::string &name, size_t limit)
 {
     fdguard f;
     f.fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (f.fd < 0) fail(name + ": cannot open (" + std::strerror(errno) + ")");
+    if (f.fd < 0) fail(name + ": cannot open: " + std::strerror(errno));
     struct stat st;
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) fail(name + ": not a plain file");
     if (static_cast<unsigned long long>(st.st_size) > limit)
@@ -49,7 +51,7 @@ bytes readfile(const std::string &name, size_t limit)
     while (got < data.size()) {
         ssize_t n = ::read(f.fd, data.data() + got, data.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(name + ": cannot read (" + std::strerror(errno) + ")");
+        if (n < 0) fail(name + ": cannot read: " + std::strerror(errno));
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
@@ -57,12 +59,53 @@ bytes readfile(const std::string &name, size_t limit)
     return data;
 }
 
+// Standard input for "-"; bounded by the same limit as a file.
+bytes readinput(const std::string &name, size_t limit)
+{
+    if (name != standardstream) return readfile(name, limit);
+    bytes data;
+    switch (fileio::readstream(stdin, limit, data)) {
+    case fileio::read_ok: return data;
+    case fileio::read_toobig:
+        fail(inputname(name) + ": more than the " + std::to_string(limit) + " bytes it may have");
+    case fileio::read_nomemory: throw std::bad_alloc();
+    default: fail(inputname(name) + ": cannot read: " + std::strerror(errno));
+    }
+}
+
+std::string inputname(const std::string &name)
+{
+    return name == standardstream ? "standard input" : name;
+}
+
+// ---------------------------------------------------------------------------
+// Which file a name is
+// ---------------------------------------------------------------------------
+// Where a write to `name` lands: the end of its chain of links, made
+// absolute with every folder that exists resolved.
+static std::string landing(const std::string &name)
+{
+    std::string target = fileio::resolvedestination(name.c_str());
+    if (target.empty()) target = name;  // a loop of links: it cannot be written anyway
+    std::error_code ignored;
+    std::filesystem::path whole = std::filesystem::absolute(target, ignored);
+    return std::filesystem::weakly_canonical(whole, ignored).lexically_normal().string();
+}
+
+bool samefile(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;  // hard links too
+    return landing(a) == landing(b);
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
 static void writefailed(const fileio::writefailure &why)
 {
-    fail(why.name + ": cannot write (" + fileio::describe(why.error, why.kind) + ")");
+    fail(why.name + ": cannot write: " + fileio::describe(why.error, why.kind));
 }
 
 void writefile(const std::string &name, const unsigned char *data, size_t size)
@@ -74,6 +117,24 @@ void writefile(const std::string &name, const unsigned char *data, size_t size)
 void writefile(const std::string &name, const std::string &text)
 {
     writefile(name, reinterpret_cast<const unsigned char *>(text.data()), text.size());
+}
+
+// "-": straight to standard output, which nothing else writes to.
+void writeoutput(const std::string &name, const unsigned char *data, size_t size)
+{
+    if (name != standardstream) return writefile(name, data, size);
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail(std::string("standard output: cannot write: ") + std::strerror(n < 0 ? errno : EIO));
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void writeoutput(const std::string &name, const std::string &text)
+{
+    writeoutput(name, reinterpret_cast<const unsigned char *>(text.data()), text.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -101,7 +162,7 @@ static void recoverlevel(const std::string &base)
         said = r.lost ? base + ": finished an interrupted save of the level, but " + r.problem.name +
                             " keeps its old contents (the new ones were lost)"
                       : base + ": an interrupted save of the level could not be finished: " + r.problem.name +
-                            ": cannot replace (" + fileio::describe(r.problem.error, r.problem.kind) + ")";
+                            ": cannot replace: " + fileio::describe(r.problem.error, r.problem.kind);
         break;
     case fileio::recovery_damaged: said = base + journalextension + ": damaged save journal removed"; break;
     default: return;

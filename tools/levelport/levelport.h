@@ -84,6 +84,23 @@ std::string base64encode(const bytes &data);
 bytes base64decode(const std::string &text);  // whitespace skipped; fails on anything else
 
 // ---------------------------------------------------------------------------
+// Char set files (chars.cpp)
+// ---------------------------------------------------------------------------
+// Copies C64 char data (8 bytes a char, behind a 2-byte load address when
+// loadaddress is set) into l's chars from char `at` on; returns how many.
+// Fails, l unchanged, on a size that is not whole chars or on more chars
+// than fit from `at`.
+int putchars(levelfile::level &l, const bytes &data, bool loadaddress, int at);
+
+// ---------------------------------------------------------------------------
+// Blocks sheets (sheet.cpp)
+// ---------------------------------------------------------------------------
+// The blocks sheet tmx writes carries a mark (a text chunk with a checksum
+// of the rest), so that a later tmx replaces it only as it left it.
+bytes marksheet(const bytes &png);  // the PNG with the mark put in before IEND
+bool ownsheet(const bytes &file);   // a marked sheet, unchanged since
+
+// ---------------------------------------------------------------------------
 // Assembler source (asm.cpp)
 // ---------------------------------------------------------------------------
 enum class syntax { acme, ca65, dasm, tass64 };
@@ -99,6 +116,19 @@ bool fileexists(const std::string &name);
 // target is either the old file or the whole new one.
 void writefile(const std::string &name, const unsigned char *data, size_t size);
 void writefile(const std::string &name, const std::string &text);
+
+// "-" on the command line: standard input as an input, standard output as
+// an output.
+constexpr char standardstream[] = "-";
+bytes readinput(const std::string &name, size_t limit);  // readfile, or standard input
+std::string inputname(const std::string &name);          // "standard input" for "-"
+void writeoutput(const std::string &name, const unsigned char *data, size_t size);  // writefile, or standard output
+void writeoutput(const std::string &name, const std::string &text);
+
+// Whether two names are one file: the same file on disk (hard links
+// included), or, where one does not exist yet, the same place once links
+// and folders are resolved.
+bool samefile(const std::string &a, const std::string &b);
 // A level's eight files: missing ones give their new-level contents, the
 // map must be there; every file present must be as the editor writes it. A
 // save of the level interrupted between its renames is finished first (or

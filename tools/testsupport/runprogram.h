@@ -1,6 +1,7 @@
 // Test support shared by every tool's tests: running a built program with
-// its standard output captured (and input fed through a real pipe, and
-// limits set on it), a scratch folder per test, and whole files in and out.
+// its standard output captured (standard error too, apart, when asked; input
+// fed through a real pipe; limits set on it), a scratch folder per test, and
+// whole files in and out.
 //
 // A program that dies of a signal or of a sanitizer report fails the test
 // at once, whatever the test then checks: the sanitized build gives its
@@ -36,6 +37,7 @@ constexpr int ubsan_exitcode = 87;
 struct runresult {
     int status;       // exit status, or 128 + signal
     std::string out;  // everything written to standard output
+    std::string err = {};  // everything written to standard error, with runoptions::captureerror
 };
 
 struct runoptions {
@@ -50,6 +52,9 @@ struct runoptions {
     long long processlimit = -1;
     bool signalexpected = false;   // a death by signal is what the test wants
     int runas = -1;                // user and group id to run as (root's override dropped)
+    // Standard error captured apart into runresult::err; otherwise it goes
+    // where the test's own goes.
+    bool captureerror = false;
 };
 
 constexpr int runas_failed = 125;  // exit status of a child that could not change user
@@ -136,8 +141,8 @@ inline void addsanitizeroption(const char *name, const std::string &extra)
 // Runs a program (a path, or a name looked up on the PATH) and waits for it.
 inline runresult run(const std::vector<std::string> &args, const runoptions &o)
 {
-    int outpipe[2], inpipe[2] = {-1, -1};
-    if (pipe(outpipe) != 0 || (o.input && pipe(inpipe) != 0)) {
+    int outpipe[2], errpipe[2] = {-1, -1}, inpipe[2] = {-1, -1};
+    if (pipe(outpipe) != 0 || (o.captureerror && pipe(errpipe) != 0) || (o.input && pipe(inpipe) != 0)) {
         ADD_FAILURE() << "no pipe for " << args[0];
         return {-1, ""};
     }
@@ -146,6 +151,11 @@ inline runresult run(const std::vector<std::string> &args, const runoptions &o)
         dup2(outpipe[1], 1);
         close(outpipe[0]);
         close(outpipe[1]);
+        if (o.captureerror) {
+            dup2(errpipe[1], 2);
+            close(errpipe[0]);
+            close(errpipe[1]);
+        }
         if (o.input) {
             dup2(inpipe[0], 0);
             close(inpipe[0]);
@@ -154,6 +164,7 @@ inline runresult run(const std::vector<std::string> &args, const runoptions &o)
         execchild(args, o);
     }
     close(outpipe[1]);
+    if (o.captureerror) close(errpipe[1]);
     if (o.input) {
         close(inpipe[0]);
         fcntl(inpipe[1], F_SETFL, O_NONBLOCK);
@@ -161,21 +172,27 @@ inline runresult run(const std::vector<std::string> &args, const runoptions &o)
     // Output is read while input is written, so neither side can block the
     // other on a full pipe. A program that stops reading early closes its
     // end; the rest of the input is dropped.
-    std::string out;
+    std::string out, err;
     size_t fed = 0;
     int infd = o.input ? inpipe[1] : -1;
     if (infd >= 0 && o.input->empty()) {
         close(infd);
         infd = -1;
     }
+    // What is read from each output pipe; a pipe at its end is closed.
+    struct reading {
+        int fd;
+        std::string *into;
+    } readings[2] = {{outpipe[0], &out}, {errpipe[0], &err}};
     signal(SIGPIPE, SIG_IGN);
     for (;;) {
-        pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {infd, POLLOUT, 0}};
-        if (poll(fds, infd >= 0 ? 2 : 1, -1) < 0) {
+        pollfd fds[3] = {{readings[0].fd, POLLIN, 0}, {readings[1].fd, POLLIN, 0}, {infd, POLLOUT, 0}};
+        if (fds[0].fd < 0 && fds[1].fd < 0) break;
+        if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (infd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (infd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t n = write(infd, o.input->data() + fed, o.input->size() - fed);
             if (n > 0) fed += size_t(n);
             if (n < 0 && errno != EAGAIN) fed = o.input->size();
@@ -184,19 +201,26 @@ inline runresult run(const std::vector<std::string> &args, const runoptions &o)
                 infd = -1;
             }
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buf[4096];
-            ssize_t got = read(outpipe[0], buf, sizeof buf);
-            if (got <= 0) break;
-            out.append(buf, size_t(got));
-        }
+        for (int k = 0; k < 2; k++)
+            if (readings[k].fd >= 0 && (fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+                char buf[4096];
+                ssize_t got = read(readings[k].fd, buf, sizeof buf);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {
+                    close(readings[k].fd);
+                    readings[k].fd = -1;
+                    continue;
+                }
+                readings[k].into->append(buf, size_t(got));
+            }
     }
     if (infd >= 0) close(infd);
-    close(outpipe[0]);
+    for (const reading &r : readings)
+        if (r.fd >= 0) close(r.fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    runresult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+    runresult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out, err};
     if (WIFSIGNALED(status) && !o.signalexpected)
         ADD_FAILURE() << args[0] << " died of signal " << WTERMSIG(status);
     if (WIFEXITED(status) && (r.status == asan_exitcode || r.status == ubsan_exitcode))

@@ -85,7 +85,7 @@ static void ImportPng(benchmark::State &state)
 {
     std::string base = prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2));
     if (command({"png", base, base + ".png"}) != 0) state.SkipWithError("png failed");
-    std::vector<std::string> args = {"import-png", base + ".png", base + "-cut", "--multicolour"};
+    std::vector<std::string> args = {"import-png", base + ".png", base + "-cut", "--multicolour", "--force"};
     if (state.range(2)) args.insert(args.end(), {"--background", "0", "--mc1", "11", "--mc2", "12"});
     for (auto _ : state)
         if (command(args) != 0) state.SkipWithError("import-png failed");
@@ -108,16 +108,16 @@ static void ImportHostilePng(benchmark::State &state)
                                                      static_cast<std::streamsize>(png.size()));
     }
     int want = state.range(0) == 1 ? 0 : 1;
-    // The refusal's line goes to standard output, once a run: away with it.
-    std::fflush(stdout);
-    int out = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    // The refusal's line goes to standard error, once a run: away with it.
+    std::fflush(stderr);
+    int err = dup(2), null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
     for (auto _ : state)
-        if (command({"import-png", file, benchfolder() + "/hostile"}) != want)
+        if (command({"import-png", file, benchfolder() + "/hostile", "--force"}) != want)
             state.SkipWithError("import-png ended otherwise");
-    std::fflush(stdout);
-    dup2(out, 1);
-    close(out);
+    std::fflush(stderr);
+    dup2(err, 2);
+    close(err);
     close(null);
 }
 BENCHMARK(ImportHostilePng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

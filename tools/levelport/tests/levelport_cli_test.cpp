@@ -44,10 +44,19 @@ struct scratch {
     }
 };
 
-static runresult lp(std::vector<std::string> args)
+// levelport's standard output (data only) and standard error (messages)
+// apart.
+static runoptions apart()
+{
+    runoptions o;
+    o.captureerror = true;
+    return o;
+}
+
+static runresult lp(std::vector<std::string> args, runoptions o = apart())
 {
     args.insert(args.begin(), program);
-    return run(args);
+    return run(args, o);
 }
 
 // A shell command line, for the programs whose output goes to a file.
@@ -85,9 +94,9 @@ TEST(LevelportPng, RoundTripThroughImport)
         std::vector<std::string> args = {"png", sample, s("a.png")};
         if (*zone) args.insert(args.end(), {"--zone", zone});
         ASSERT_EQ(lp(args).status, 0);
-        runresult r = lp({"import-png", s("a.png"), s("cut"), "--multicolour"});
-        ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(r.out, "");
+        runresult r = lp({"import-png", s("a.png"), s("cut"), "--multicolour", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
         ASSERT_EQ(lp({"png", s("cut"), s("b.png")}).status, 0);
         std::string a = ppmof(s("a.png"), s), b = ppmof(s("b.png"), s);
         EXPECT_GT(a.size(), 1280u * 384 * 3);
@@ -108,7 +117,7 @@ TEST(LevelportPng, NetpbmPictureInSingleColour)
     spit(s("in.ppm"), ppm);
     ASSERT_EQ(shell(PNMTOPNG " '" + s("in.ppm") + "' > '" + s("in.png") + "' 2>/dev/null"), 0);
     runresult r = lp({"import-png", s("in.png"), s("lev")});
-    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(lp({"png", s("lev"), s("out.png"), "--scale", "2"}).status, 0);
     std::string out = ppmof(s("out.png"), s);
     std::string header = "P6\n128 64\n255\n";
@@ -279,7 +288,7 @@ TEST(LevelportTiled, MapsWrittenByTiledImport)
         ASSERT_EQ(shell(TILED " --export-map tmx '" + s("e.json") + "' '" + s("e.tmx") + "' 2>/dev/null"), 0);
         fs::remove_all(s("lev.map"));
         runresult r = lp({"import-tmx", s("e.tmx"), s("lev"), "--chars-from", sample});
-        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_EQ(r.status, 0) << r.err;
         // The level is the demo but for the two tiles; actors, doors and
         // zones came through Tiled's object layers unchanged.
         std::string want = levelbytes(sample), got = levelbytes(s("lev"));
@@ -532,9 +541,10 @@ TEST(LevelportAsm, LevelsBeyond64KB)
         SCOPED_TRACE(syntax);
         runresult r = lp({"asm", big, s("refused.s"), "--syntax", syntax});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.out.find("72959 bytes, more than the 64 KB one " + std::string(syntax) + " program holds"),
+        EXPECT_NE(r.err.find("72959 bytes, more than the 64 KB one " + std::string(syntax) + " program holds"),
                   std::string::npos)
-            << r.out;
+            << r.err;
+        EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(s("refused.s")));
     }
     // The demo (well under 64 KB) at $f000 runs past $ffff.
@@ -577,13 +587,15 @@ static void ppmpicture(const scratch &s, int w, int h, const std::string &odd)
 }
 
 // Every malformed picture, map, level or command line: one line on
-// standard output, exit 1, the output as it was and no file left behind.
+// standard error, nothing on standard output, exit 1, the output as it was
+// and no file left behind.
 TEST(LevelportBadInput, OneLineExitOneNothingWritten)
 {
     const std::string usage = "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] | import-png "
-                              "IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] | tmx NAME OUT.tmx|OUT.tmj "
-                              "[--names FILE] [--zone N] [--encoding csv|base64|zlib|gzip|zstd] | import-tmx IN.tmx|IN.tmj NAME "
-                              "[--chars-from BASE] [--layer NAME] | asm NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX]";
+                              "IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] [--force] | tmx NAME "
+                              "OUT.tmx|OUT.tmj [--names FILE] [--zone N] [--encoding csv|base64|zlib|gzip|zstd] [--force] | import-tmx "
+                              "IN.tmx|IN.tmj NAME [--chars-from BASE] [--layer NAME] | import-chars FILE NAME [--at N] [--load-address] | asm "
+                              "NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX] | --help | --version";
     const badcase cases[] = {
         {"no command", demo, {}, usage},
         {"unknown command", demo, {"jpeg", "@lev", "@out"}, usage},
@@ -594,7 +606,7 @@ TEST(LevelportBadInput, OneLineExitOneNothingWritten)
         {"scale 9", demo, {"png", "@lev", "@out", "--scale", "9"}, "--scale takes a number from 1 to 8, not \"9\""},
         {"scale word", demo, {"png", "@lev", "@out", "--scale", "2x"}, "--scale takes a number from 1 to 8, not \"2x\""},
         {"option of another command", demo, {"png", "@lev", "@out", "--syntax", "acme"}, "option --syntax does not belong to png"},
-        {"no level", nullptr, {"png", "@lev", "@out"}, "@lev.map: cannot open (No such file or directory)"},
+        {"no level", nullptr, {"png", "@lev", "@out"}, "@lev.map: cannot open: No such file or directory"},
         {"map is a folder", [](const scratch &s) { demo(s); fs::remove(s("lev.map")); fs::create_directory(s("lev.map")); },
          {"png", "@lev", "@out"}, "@lev.map: not a plain file"},
         {"short zone file", [](const scratch &s) { demo(s); fs::resize_file(s("lev.lvz"), 100); },
@@ -631,8 +643,8 @@ TEST(LevelportBadInput, OneLineExitOneNothingWritten)
          "@out.map does not exist: name the level whose chars and blocks the map uses with --chars-from BASE"},
         {"asm without syntax", demo, {"asm", "@lev", "@out"}, "asm needs --syntax acme, ca65, dasm or 64tass"},
         {"asm syntax", demo, {"asm", "@lev", "@out", "--syntax", "kick"}, "--syntax takes acme, ca65, dasm or 64tass, not \"kick\""},
-        {"names missing", demo, {"tmx", "@lev", "@out", "--names", "@none.txt"}, "@none.txt: cannot open (No such file or directory)"},
-        {"output folder missing", demo, {"png", "@lev", "@no/out.png"}, "@no/out.png: cannot write (No such file or directory)"},
+        {"names missing", demo, {"tmx", "@lev", "@out", "--names", "@none.txt"}, "@none.txt: cannot open: No such file or directory"},
+        {"output folder missing", demo, {"png", "@lev", "@no/out.png"}, "@no/out.png: cannot write: No such file or directory"},
     };
     for (const badcase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -644,7 +656,8 @@ TEST(LevelportBadInput, OneLineExitOneNothingWritten)
         for (const std::string &a : c.args) args.push_back(infolder(a, s));
         runresult r = lp(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, infolder(c.message, s) + "\n");
+        EXPECT_EQ(r.err, infolder(c.message, s) + "\n");
+        EXPECT_EQ(r.out, "");
         EXPECT_EQ(slurp(s("out")), "old contents");
         EXPECT_EQ(s.names(), before);
     }
@@ -657,7 +670,7 @@ TEST(LevelportBadInput, OneLineExitOneNothingWritten)
 // limit; AddressSanitizer's shadow memory makes such a limit meaningless.
 static runoptions limited(long long cpuseconds)
 {
-    runoptions o;
+    runoptions o = apart();
     o.cpulimit = cpuseconds;
     if (!addresssanitized()) o.memorylimit = 512ll << 20;
     return o;
@@ -674,7 +687,7 @@ TEST(LevelportHostilePng, ChunkClaimingTwoGigabytesRefusedWithinAMemoryLimit)
         spit(s("in.png"), hostilepng::text(hostilepng::chunkbomb(name)));
         runresult r = run({program, "import-png", s("in.png"), s("lev")}, limited(10));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, s("in.png") + ": damaged PNG picture: the " + name +
+        EXPECT_EQ(r.err, s("in.png") + ": damaged PNG picture: the " + name +
                              " chunk at byte 48 claims 2147483647 bytes, the file has room for 141\n");
         EXPECT_EQ(s.names(), std::vector<std::string>{"in.png"});
     }
@@ -690,7 +703,7 @@ TEST(LevelportHostilePng, ImageDataPastThePictureIsNotInflated)
     scratch s;
     spit(s("in.png"), hostilepng::text(hostilepng::blackpicture(2048, 2048, 8192)));
     runresult r = run({program, "import-png", s("in.png"), s("lev")}, limited(10));
-    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.status, 0) << r.err;
     auto l = levelport::loadlevel(s("lev"));
     EXPECT_EQ(l->mapwidth, 64);
     EXPECT_EQ(l->mapheight, 64);
@@ -701,7 +714,7 @@ TEST(LevelportHostilePng, ImageDataPastThePictureIsNotInflated)
     spit(s("small.png"), hostilepng::text(small));
     r = run({program, "import-png", s("small.png"), s("lev2")}, limited(10));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, s("small.png") + ": the picture has " + std::to_string(small.size() - 8 - 25 - 15 - 12) +
+    EXPECT_EQ(r.err, s("small.png") + ": the picture has " + std::to_string(small.size() - 8 - 25 - 15 - 12) +
                          " bytes of image data, more than a 32 x 32 picture can need (1051136)\n");
 }
 
@@ -714,11 +727,11 @@ TEST(LevelportLimits, PngWithoutThreads)
     fs::permissions(s.dir, fs::perms::all);  // the program runs as nobody
     // At scale 8 the demo level is 31 MB of image data: a strip a processor.
     ASSERT_EQ(lp({"png", sample, s("threads.png"), "--scale", "8"}).status, 0);
-    runoptions o;
+    runoptions o = apart();
     o.processlimit = 1;
     runresult r = run({program, "png", sample, s("one.png"), "--scale", "8"}, o);
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
     EXPECT_EQ(slurp(s("one.png")), slurp(s("threads.png")));
 }
 
@@ -735,17 +748,17 @@ TEST(LevelportLimits, MemoryLimitsGiveTheWorkOrOneLine)
     ASSERT_EQ(lp({"import-png", s("in.png"), s("want"), "--multicolour"}).status, 0);
     for (long long mib : {32, 64, 128, 192, 256, 320, 384, 448}) {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
-        runoptions o;
+        runoptions o = apart();
         o.memorylimit = mib << 20;
         runresult r = run({program, "png", sample, s("got.png"), "--scale", "8"}, o);
         if (r.status == 0) EXPECT_EQ(slurp(s("got.png")), slurp(s("want.png")));
-        else EXPECT_EQ(r.out, "out of memory\n");
+        else EXPECT_EQ(r.err, "out of memory\n");
         EXPECT_EQ(r.status, mib >= 128 ? 0 : r.status <= 1 ? r.status : 1);
         fs::remove(s("got.png"));
         if (mib > 128) continue;
-        r = run({program, "import-png", s("in.png"), s("got"), "--multicolour"}, o);
+        r = run({program, "import-png", s("in.png"), s("got"), "--multicolour", "--force"}, o);
         if (r.status == 0) EXPECT_EQ(levelbytes(s("got")), levelbytes(s("want")));
-        else EXPECT_EQ(r.out, s("in.png") + ": out of memory\n");
+        else EXPECT_EQ(r.err, s("in.png") + ": out of memory\n");
         EXPECT_EQ(r.status, mib >= 128 ? 0 : r.status <= 1 ? r.status : 1);
     }
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -80,10 +81,12 @@ protected:
         return "";
     }
 
-    // levelport as a program, standard error included.
+    // levelport as a program, its standard output and standard error apart.
     runresult program(const std::string &arguments)
     {
-        return run({"/bin/sh", "-c", "'" LEVELPORT_PATH "' " + arguments + " 2>&1"});
+        runoptions o;
+        o.captureerror = true;
+        return run({"/bin/sh", "-c", "'" LEVELPORT_PATH "' " + arguments}, o);
     }
 };
 
@@ -125,7 +128,7 @@ TEST_F(levelfiles, a_failure_on_any_one_of_the_eight_changes_none)
             std::set<std::string> before = names();
             std::string message = save();
             fileio::seam = {};
-            EXPECT_EQ(message, file(f.extension) + ": cannot write (" + w.reason + ")");
+            EXPECT_EQ(message, file(f.extension) + ": cannot write: " + w.reason);
             EXPECT_EQ(names(), before) << "no temporary file or journal left";
             for (const filelayout &g : files)
                 if (fs::is_regular_file(fs::symlink_status(file(g.extension)))) {
@@ -143,13 +146,91 @@ TEST_F(levelfiles, import_png_writes_none_of_the_eight_when_one_fails)
     fs::remove(file(".map"));
     fs::create_directory(file(".map"));
     old.erase(".map");
-    runresult r = program("import-png '" + path("in.png") + "' '" + base() + "'");
+    runresult r = program("import-png '" + path("in.png") + "' '" + base() + "' --force");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, file(".map") + ": cannot write (is a folder)\n");
+    EXPECT_EQ(r.err, file(".map") + ": cannot write: is a folder\n");
     for (const auto &[ext, bytes] : old) EXPECT_EQ(slurp(file(ext.c_str())), bytes) << ext;
     std::set<std::string> want = levelnames();
     want.insert("in.png");
     EXPECT_EQ(names(), want);
+}
+
+// Every command that writes a level, with each of the eight files in turn
+// unwritable: a folder in its place, or a read-only file (the program runs
+// as nobody, whom the read-only bit binds). The other seven stay as they
+// were and nothing is left behind. import-tmx and import-chars read the
+// level first, so a folder stops them there.
+TEST_F(levelfiles, every_import_writes_none_of_the_eight_when_one_fails)
+{
+    constexpr int nobody = 65534;
+    if (!canrunas(nobody)) GTEST_SKIP() << "cannot run as nobody here";
+    struct command {
+        const char *name;
+        std::string arguments;  // after the program, the level last
+        bool readsthelevel;
+    };
+    const command commands[] = {
+        {"import-png", "import-png in.png lev --force", false},
+        {"import-tmx", "import-tmx in.tmx lev", true},
+        {"import-chars", "import-chars in.64c lev --at 40", true},
+    };
+    // The old level and the inputs, made once and copied for every case.
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    const fs::path made = dir / "made", work = dir / "work";
+    fs::create_directory(made);
+    levelport::savelevel((made / "lev").string(), *makelevel(3));
+    runoptions o;
+    o.cwd = made.string();
+    o.captureerror = true;
+    ASSERT_EQ(run({LEVELPORT_PATH, "png", "lev", "in.png", "--zone", "0"}, o).status, 0);
+    ASSERT_EQ(run({LEVELPORT_PATH, "tmx", "lev", "in.tmx"}, o).status, 0);
+    spit(made / "in.64c", std::string(2 + 8 * 4, '\x55'));
+    auto workfiles = [&] {
+        std::set<std::string> out;
+        for (const auto &e : fs::directory_iterator(work)) out.insert(e.path().filename().string());
+        return out;
+    };
+    o.cwd = work.string();
+    for (bool folder : {true, false})
+        for (const command &c : commands)
+            for (const filelayout &f : files) {
+                // A folder stops the commands that read the level before
+                // they write: one file shows that.
+                if (folder && c.readsthelevel && std::string(f.extension) != ".chr") continue;
+                SCOPED_TRACE(std::string(c.name) + (folder ? ", a folder in place of " : ", read-only ") +
+                             f.extension);
+                fs::remove_all(work);
+                fs::copy(made, work);
+                ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+                const fs::path target = work / (std::string("lev") + f.extension);
+                std::map<std::string, std::string> old;
+                for (const filelayout &g : files) old[g.extension] = slurp(work / (std::string("lev") + g.extension));
+                std::string message;
+                if (folder) {
+                    fs::remove(target);
+                    fs::create_directory(target);
+                    old.erase(f.extension);
+                    message = std::string("lev") + f.extension + (c.readsthelevel ? ": not a plain file"
+                                                                                   : ": cannot write: is a folder");
+                    o.runas = -1;
+                } else {
+                    for (const filelayout &g : files)
+                        ASSERT_EQ(chmod((work / (std::string("lev") + g.extension)).c_str(), 0666), 0);
+                    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+                    o.runas = nobody;
+                    message = std::string("lev") + f.extension + ": cannot write: Permission denied";
+                }
+                std::set<std::string> before = workfiles();
+                std::vector<std::string> args = {LEVELPORT_PATH};
+                std::istringstream words(c.arguments);
+                for (std::string w; words >> w;) args.push_back(w);
+                runresult r = run(args, o);
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, message + "\n");
+                EXPECT_EQ(r.out, "");
+                for (const auto &[ext, bytes] : old) EXPECT_EQ(slurp(work / ("lev" + ext)), bytes) << ext;
+                EXPECT_EQ(workfiles(), before);
+            }
 }
 
 // The system's own fsync fails (a seccomp filter, in a child).
@@ -158,7 +239,7 @@ TEST_F(levelfiles, every_file_is_flushed_before_any_is_replaced)
     auto old = saveold();
     int result = childprocess::run([&] {
         if (!childprocess::failfsync()) return 2;
-        return save() == file(".lvz") + ": cannot write (Input/output error)" ? 0 : 3;
+        return save() == file(".lvz") + ": cannot write: Input/output error" ? 0 : 3;
     });
     if (result == 2) GTEST_SKIP() << "no seccomp filters here";
     EXPECT_EQ(result, 0);
@@ -175,7 +256,7 @@ TEST_F(levelfiles, a_read_only_file_is_refused)
     ASSERT_EQ(chmod(file(".chi").c_str(), 0444), 0);
     int result = childprocess::run([&] {
         if (!childprocess::droproot()) return 2;
-        return save() == file(".chi") + ": cannot write (Permission denied)" ? 0 : 3;
+        return save() == file(".chi") + ": cannot write: Permission denied" ? 0 : 3;
     });
     if (result == 2) GTEST_SKIP() << "cannot give up root here";
     EXPECT_EQ(result, 0);
@@ -208,7 +289,7 @@ TEST_F(levelfiles, a_save_killed_between_renames_is_finished_by_the_next_load)
         // Any command that reads the level finishes the save first.
         runresult r = program("asm '" + base() + "' '" + path("lev.s") + "' --syntax acme");
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, base() + ": finished an interrupted save of the level\n");
+        EXPECT_EQ(r.err, base() + ": finished an interrupted save of the level\n");
         for (const filelayout &f : files)
             EXPECT_EQ(slurp(file(f.extension)), slurp(path(std::string("reference/lev") + f.extension))) << f.extension;
         std::set<std::string> want = levelnames();
@@ -240,12 +321,12 @@ TEST_F(levelfiles, a_save_that_lost_a_file_is_undone_or_finished_as_far_as_it_go
         want.insert("lev.s");
         EXPECT_EQ(names(), want);
         if (k == 0) {
-            EXPECT_EQ(r.out, base() + ": undid an interrupted save of the level (" + file(".map") +
+            EXPECT_EQ(r.err, base() + ": undid an interrupted save of the level (" + file(".map") +
                                  " was lost); the old files stay\n");
             expectold(old);
             continue;
         }
-        EXPECT_EQ(r.out, base() + ": finished an interrupted save of the level, but " + file(".map") +
+        EXPECT_EQ(r.err, base() + ": finished an interrupted save of the level, but " + file(".map") +
                              " keeps its old contents (the new ones were lost)\n");
         for (int f = 0; f < numfiles; f++) {
             std::string ext = files[f].extension;
