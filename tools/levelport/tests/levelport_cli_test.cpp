@@ -316,7 +316,7 @@ static std::string imported(const scratch &s, const std::string &map, std::vecto
     std::vector<std::string> args = {"import-tmx", map, s("lev"), "--chars-from", sample};
     args.insert(args.end(), more.begin(), more.end());
     runresult r = lp(args);
-    return r.status == 0 ? levelbytes(s("lev")) : "exit " + std::to_string(r.status) + ": " + r.out;
+    return r.status == 0 ? levelbytes(s("lev")) : "exit " + std::to_string(r.status) + ": " + r.err;
 }
 
 // Each test of every tile data encoding is a test of its own, so that the
