@@ -40,6 +40,7 @@ static const std::map<std::string, bool> knownoptions = {
     {"--zone", true},     {"--scale", true},  {"--multicolour", false}, {"--background", true},
     {"--mc1", true},      {"--mc2", true},    {"--names", true},        {"--encoding", true},
     {"--chars-from", true}, {"--syntax", true}, {"--label", true},
+    {"--palette", true},
 };
 
 static arguments parsearguments(int argc, char **argv)
@@ -96,26 +97,39 @@ static std::string text(const arguments &a, const char *option, const std::strin
 // ---------------------------------------------------------------------------
 // Commands
 // ---------------------------------------------------------------------------
-static void writepng(const std::string &name, const picture &p, int scale)
+static void writepng(const std::string &name, const picture &p, int scale,
+                     const c64palette &palette = c64palettes[0])
 {
-    bytes png = encodepng(p, scale);
+    bytes png = encodepng(p, scale, 0, palette);
     writefile(name, png.data(), png.size());
+}
+
+// --palette NAME's palette, or nullptr without the option.
+static const c64palette *palettechosen(const arguments &a)
+{
+    auto it = a.options.find("--palette");
+    if (it == a.options.end()) return nullptr;
+    const c64palette *p = palettenamed(it->second);
+    if (!p) fail("--palette takes " + palettenames() + ", not \"" + it->second + "\"");
+    return p;
 }
 
 static void pictures(const arguments &a)
 {
-    allowonly(a, {"--zone", "--scale"});
+    allowonly(a, {"--zone", "--scale", "--palette"});
     int zone = number(a, "--zone", 0, 15, -1), scale = number(a, "--scale", 1, 8, 1);
+    const c64palette *palette = palettechosen(a);
     auto l = loadlevel(a.plain[1]);
     const std::string &what = a.plain[0];
     picture p = what == "png" ? drawmap(*l, zone) : what == "chars" ? drawchars(*l, zone < 0 ? 0 : zone)
                                                                     : drawblocks(*l, zone < 0 ? 0 : zone);
-    writepng(a.plain[2], p, scale);
+    writepng(a.plain[2], p, scale, palette ? *palette : c64palettes[0]);
 }
 
 static void importpng(const arguments &a)
 {
-    allowonly(a, {"--multicolour", "--background", "--mc1", "--mc2"});
+    allowonly(a, {"--multicolour", "--background", "--mc1", "--mc2", "--palette"});
+    const c64palette *palette = palettechosen(a);
     cutoptions o;
     o.multicolour = a.options.count("--multicolour") > 0;
     if (!o.multicolour && (a.options.count("--mc1") || a.options.count("--mc2")))
@@ -125,17 +139,23 @@ static void importpng(const arguments &a)
     o.mc2 = number(a, "--mc2", 0, 15, -1);
     bytes data = readfile(a.plain[1], 256u << 20);
     picture p;
+    const c64palette *used = nullptr;
     try {
-        p = decodepng(data.data(), data.size());
+        p = decodepng(data.data(), data.size(), palette, &used);
     } catch (const failure &f) {
         fail(a.plain[1] + ": " + f.message);
     }
+    if (!palette) std::fprintf(stderr, "%s: colours matched to the %s palette\n", a.plain[1].c_str(), used->name);
     std::unique_ptr<level> l;
     try {
         l = cutpicture(p, o);
     } catch (const failure &f) {
         fail(a.plain[1] + ": " + f.message);
     }
+    if (p.width % blockpixels || p.height % blockpixels)
+        std::fprintf(stderr, "%s: %d x %d padded to %d x %d (%d x %d blocks) with background cells\n",
+                     a.plain[1].c_str(), p.width, p.height, l->mapwidth * blockpixels, l->mapheight * blockpixels,
+                     l->mapwidth, l->mapheight);
     savelevel(a.plain[2], *l);
 }
 
