@@ -143,7 +143,8 @@ TEST_F(levelfiles, import_png_writes_none_of_the_eight_when_one_fails)
     fs::remove(file(".map"));
     fs::create_directory(file(".map"));
     old.erase(".map");
-    runresult r = program("import-png '" + path("in.png") + "' '" + base() + "'");
+    // The palette named, so that the one line is the failure.
+    runresult r = program("import-png '" + path("in.png") + "' '" + base() + "' --palette levelsmith");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, file(".map") + ": cannot write (is a folder)\n");
     for (const auto &[ext, bytes] : old) EXPECT_EQ(slurp(file(ext.c_str())), bytes) << ext;
