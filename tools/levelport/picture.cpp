@@ -53,44 +53,75 @@ static void pngwarning(png_structp, png_const_charp) {}
 // palette is to be found, each colour is also weighed against every
 // palette as it is read: how many pixels lie farther than the tolerance
 // from all of a palette's colours, and the sum of the squared distances to
-// the nearest. The picture is read again only when the palette that fits
-// best is not the one it was first matched in.
+// the nearest. When the palette that fits best is not the one the picture
+// was first matched in, its pixels are turned into that palette's colours,
+// or (where two colours of the one became one of the other, or no palette
+// fits) the picture is read again.
 constexpr int maxside = mapmaxx * blockpixels;  // 8160
 constexpr uint32_t tolerancesquared = colourtolerance * colourtolerance;
 
-// One RGB colour against every palette: the nearest colour of each and
-// the squared distance to it.
+// One RGB colour against the palettes: the nearest colour of each and the
+// squared distance to it.
 struct colourmatch {
     unsigned char colour[numpalettes];
     uint32_t distance[numpalettes];
 };
 
+// The palettes' colours channel by channel, so that the distances to all
+// 16 are worked out side by side.
+struct palettechannels {
+    int32_t r[16], g[16], b[16];
+};
+
+static const std::array<palettechannels, numpalettes> &channels()
+{
+    static const std::array<palettechannels, numpalettes> table = [] {
+        std::array<palettechannels, numpalettes> t{};
+        for (int p = 0; p < numpalettes; p++)
+            for (int c = 0; c < 16; c++) {
+                t[p].r[c] = c64palettes[p].rgb[c][0];
+                t[p].g[c] = c64palettes[p].rgb[c][1];
+                t[p].b[c] = c64palettes[p].rgb[c][2];
+            }
+        return t;
+    }();
+    return table;
+}
+
+// Matches the colour in palettes first to last - 1 (the others are left
+// as they were). A squared distance (at most 3 x 255 x 255, 18 bits) above
+// a colour's number makes one key a colour, so the nearest is the smallest
+// key, and of equals the lowest colour.
+static void matchcolour(unsigned r, unsigned g, unsigned b, int first, int last, colourmatch &m)
+{
+    const std::array<palettechannels, numpalettes> &table = channels();
+    for (int p = first; p < last; p++) {
+        const palettechannels &t = table[p];
+        uint32_t best = UINT32_MAX;
+        for (int c = 0; c < 16; c++) {
+            int32_t dr = static_cast<int32_t>(r) - t.r[c], dg = static_cast<int32_t>(g) - t.g[c],
+                    db = static_cast<int32_t>(b) - t.b[c];
+            uint32_t key = static_cast<uint32_t>(dr * dr + dg * dg + db * db) << 4 | static_cast<uint32_t>(c);
+            best = std::min(best, key);
+        }
+        m.colour[p] = static_cast<unsigned char>(best & 15);
+        m.distance[p] = best >> 4;
+    }
+}
+
 static colourmatch matchcolour(unsigned r, unsigned g, unsigned b)
 {
     colourmatch m;
-    for (int p = 0; p < numpalettes; p++) {
-        const unsigned char(*rgb)[3] = c64palettes[p].rgb;
-        uint32_t best = UINT32_MAX;
-        int nearest = 0;
-        for (int c = 0; c < 16; c++) {
-            int dr = static_cast<int>(r) - rgb[c][0], dg = static_cast<int>(g) - rgb[c][1],
-                db = static_cast<int>(b) - rgb[c][2];
-            uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
-            if (d < best) {
-                best = d;
-                nearest = c;
-            }
-        }
-        m.colour[p] = static_cast<unsigned char>(nearest);
-        m.distance[p] = best;
-    }
+    matchcolour(r, g, b, 0, numpalettes, m);
     return m;
 }
 
 // The matches of the colours seen last, by a hash of the colour: the few
-// colours of a picture (and the shades around them) are matched once each.
+// colours of a picture (and the shades around them) are matched once each,
+// in palettes first to last - 1.
 struct colourcache {
     static constexpr unsigned slots = 4096;
+    int first = 0, last = numpalettes;
     std::vector<uint32_t> keys = std::vector<uint32_t>(slots, 0xffffffff);
     std::vector<colourmatch> matches = std::vector<colourmatch>(slots);
     const colourmatch &lookup(uint32_t rgb)
@@ -98,7 +129,7 @@ struct colourcache {
         unsigned slot = (rgb * 2654435761u) >> 20;
         if (keys[slot] != rgb) {
             keys[slot] = rgb;
-            matches[slot] = matchcolour(rgb >> 16, rgb >> 8 & 255, rgb & 255);
+            matchcolour(rgb >> 16, rgb >> 8 & 255, rgb & 255, first, last, matches[slot]);
         }
         return matches[slot];
     }
@@ -127,6 +158,9 @@ struct pngreader {
     bool survey = false;         // weigh every colour against every palette
     uint64_t farcount[numpalettes] = {};     // pixels far from all of a palette's colours
     uint64_t distancesum[numpalettes] = {};  // squared distances to the nearest colours
+    // What each colour of the target palette became in each palette: -1
+    // none yet, -2 more than one (the picture must then be read again).
+    int remap[numpalettes][16];
     std::vector<farpixel> far;   // the first pixels far from the target palette
     uint64_t farpixels = 0;      // all of them
     colourcache cache;           // RGB pictures
@@ -136,7 +170,11 @@ struct pngreader {
     uint32_t entryrgb[256];
     uint64_t entrycount[256] = {};
 
-    pngreader() { far.reserve(listedproblems); }
+    pngreader()
+    {
+        far.reserve(listedproblems);
+        for (auto &row : remap) std::fill(std::begin(row), std::end(row), -1);
+    }
     ~pngreader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
@@ -183,9 +221,13 @@ static void scanchunks(const unsigned char *data, size_t size, pngreader &r)
 
 static void tally(pngreader &r, const colourmatch &m, uint64_t pixels)
 {
+    if (pixels == 0) return;
     for (int p = 0; p < numpalettes; p++) {
         if (m.distance[p] > tolerancesquared) r.farcount[p] += pixels;
         r.distancesum[p] += m.distance[p] * pixels;
+        int &to = r.remap[p][m.colour[r.target]];
+        if (to == -1) to = m.colour[p];
+        else if (to != m.colour[p]) to = -2;
     }
 }
 
@@ -381,6 +423,7 @@ static bool feedpng(pngreader &r)
 static void readpixels(const unsigned char *data, size_t size, pngreader &r)
 {
     r.data = data;
+    if (!r.survey) r.cache.first = r.target, r.cache.last = r.target + 1;
     scanchunks(data, size, r);
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfailed, pngwarning);
     if (!r.png) fail("out of memory");
@@ -407,6 +450,23 @@ static int closestpalette(const pngreader &r)
             (r.farcount[p] == r.farcount[best] && r.distancesum[p] < r.distancesum[best]))
             best = p;
     return best;
+}
+
+// A picture read in one palette that fits another wholly is turned into
+// that one's colours without reading it again, when each colour of the
+// first became just one colour of the other; false when not.
+static bool remapped(pngreader &r, int palette)
+{
+    const int *to = r.remap[palette];
+    for (int c = 0; c < 16; c++)
+        if (to[c] == -2) return false;
+    // Every colour in the picture was tallied, so has its one colour.
+    for (unsigned char &px : r.p.pixels)
+        if (to[px] >= 0) px = static_cast<unsigned char>(to[px]);
+    r.target = palette;
+    r.far.clear();
+    r.farpixels = 0;
+    return true;
 }
 
 static std::string hexcolour(uint32_t rgb)
@@ -445,7 +505,7 @@ picture decodepng(const unsigned char *data, size_t size, const c64palette *pale
     if (!palette) {
         int best = closestpalette(*r);
         nonefits = r->farcount[best] > 0;
-        if (best != target) {
+        if (best != target && (nonefits || !remapped(*r, best))) {
             r.reset();  // its picture, before the next is made
             r = std::make_unique<pngreader>();
             r->target = best;
