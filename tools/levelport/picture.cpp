@@ -494,8 +494,10 @@ picture decodepng(const unsigned char *data, size_t size, const c64palette *pale
     if (size < 8 || png_sig_cmp(data, 0, 8)) fail("not a PNG picture");
     int target = 0;
     if (palette) {
-        target = static_cast<int>(palette - c64palettes);
-        if (target < 0 || target >= numpalettes) fail("not a palette of the table");
+        target = -1;
+        for (int p = 0; p < numpalettes; p++)
+            if (palette == &c64palettes[p]) target = p;
+        if (target < 0) fail("not a palette of the table");
     }
     auto r = std::make_unique<pngreader>();
     r->target = target;
