@@ -281,6 +281,20 @@ extern const unsigned char c64rgb[16][3];
 // A 6-bit palette value as the screen shows it.
 constexpr unsigned char sixtoeight(unsigned v) { return static_cast<unsigned char>(v * 4 + (v & 3)); }
 
+// The palettes pictures are read and written in: the editor's first, then
+// the common published C64 palettes (palettes.cpp says where each is
+// published). A name is lower case, as the tools take it.
+struct c64palette {
+    const char *name;
+    const unsigned char (*rgb)[3];  // the 16 colours: red, green, blue, 0-255
+};
+constexpr int numpalettes = 4;
+extern const c64palette c64palettes[numpalettes];
+// The palette of that name (in any case), or nullptr.
+const c64palette *palettenamed(const std::string &name);
+// The names, "levelsmith, pepto, colodore or c64wiki", for messages.
+std::string palettenames();
+
 }  // namespace levelfile
 
 #endif

@@ -179,7 +179,7 @@ static void deflatestrip(const picture &p, int scale, strip &s, bool last)
     }
 }
 
-bytes encodepng(const picture &p, int scale, int strips, std::string &why)
+bytes encodepng(const picture &p, int scale, int strips, std::string &why, const c64palette &palette)
 {
     bytes out;
     why.clear();
@@ -252,9 +252,9 @@ bytes encodepng(const picture &p, int scale, int strips, std::string &why)
     png_set_write_fn(png, &out, pngappend, pngflush);
     png_set_IHDR(png, info, p.width * scale, rows, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int c = 0; c < 16; c++) palette[c] = {c64rgb[c][0], c64rgb[c][1], c64rgb[c][2]};
-    png_set_PLTE(png, info, palette, 16);
+    png_color colours[16];
+    for (int c = 0; c < 16; c++) colours[c] = {palette.rgb[c][0], palette.rgb[c][1], palette.rgb[c][2]};
+    png_set_PLTE(png, info, colours, 16);
     png_write_info(png, info);
     static const png_byte idat[5] = "IDAT", iend[5] = "IEND";
     const size_t chunk = 1u << 20;

@@ -1,5 +1,5 @@
 // levelpicture - a level drawn one C64 pixel a picture pixel, and pictures
-// written as 8-bit indexed PNG files in the 16 C64 colours. Shared by the
+// written as 8-bit indexed PNG files in the 16 colours of a C64 palette. Shared by the
 // editor (key p) and levelport; links the level file library, libpng and
 // zlib, nothing of rux.
 #ifndef LEVELPICTURE_H
@@ -30,12 +30,14 @@ picture drawblocks(const levelfile::level &l, int zone);  // 512 x 512: 16 x 16 
 // Why the level cannot be drawn (a colour byte above 15), or empty.
 std::string checkcolours(const levelfile::level &l);
 
-// An 8-bit indexed PNG with the 16 C64 colours; every pixel repeated
-// scale x scale times. The image data is compressed in horizontal strips
-// side by side: strips 0 chooses one a processor for large pictures (and
-// one for small ones), 1 keeps to the calling thread. On failure the
-// result is empty and why says what went wrong.
-bytes encodepng(const picture &p, int scale, int strips, std::string &why);
+// An 8-bit indexed PNG with the 16 C64 colours of the palette (the
+// editor's unless another is given); every pixel repeated scale x scale
+// times. The image data is compressed in horizontal strips side by side:
+// strips 0 chooses one a processor for large pictures (and one for small
+// ones), 1 keeps to the calling thread. On failure the result is empty and
+// why says what went wrong.
+bytes encodepng(const picture &p, int scale, int strips, std::string &why,
+                const levelfile::c64palette &palette = levelfile::c64palettes[0]);
 
 }  // namespace levelpicture
 

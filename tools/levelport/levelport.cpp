@@ -1,9 +1,9 @@
 // levelport - the command line.
 //
-//   levelport png NAME OUT.png [--zone N] [--scale K]
-//   levelport chars NAME OUT.png [--zone N] [--scale K]
-//   levelport blocks NAME OUT.png [--zone N] [--scale K]
-//   levelport import-png IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] [--force]
+//   levelport png NAME OUT.png [--zone N] [--scale K] [--palette NAME]
+//   levelport chars NAME OUT.png [--zone N] [--scale K] [--palette NAME]
+//   levelport blocks NAME OUT.png [--zone N] [--scale K] [--palette NAME]
+//   levelport import-png IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] [--palette NAME] [--force]
 //   levelport tmx NAME OUT.tmx|OUT.tmj [--names FILE] [--zone N] [--encoding csv|base64|zlib|gzip|zstd] [--force]
 //   levelport import-tmx IN.tmx|IN.tmj NAME [--chars-from BASE] [--layer NAME]
 //   levelport import-chars FILE NAME [--at N] [--load-address]
@@ -33,8 +33,8 @@ namespace levelport {
 using namespace levelfile;
 
 static const char usage[] =
-    "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] | import-png IN.png NAME "
-    "[--multicolour] [--background N] [--mc1 N] [--mc2 N] [--force] | tmx NAME OUT.tmx|OUT.tmj [--names FILE] [--zone N] "
+    "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] [--palette NAME] | import-png IN.png NAME "
+    "[--multicolour] [--background N] [--mc1 N] [--mc2 N] [--palette NAME] [--force] | tmx NAME OUT.tmx|OUT.tmj [--names FILE] [--zone N] "
     "[--encoding csv|base64|zlib|gzip|zstd] [--force] | import-tmx IN.tmx|IN.tmj NAME [--chars-from BASE] [--layer NAME] | import-chars FILE NAME "
     "[--at N] [--load-address] | asm NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX] | --help | --version";
 
@@ -52,11 +52,16 @@ static const char help[] =
     "      --zone N            all in zone N's colours (0-15); without it png draws\n"
     "                          each cell in its zone's, the sheets in zone 0's\n"
     "      --scale K           every pixel K x K times (1-8)\n"
+    "      --palette P         the colours of palette P: levelsmith (default),\n"
+    "                          pepto, colodore or c64wiki\n"
     "\n"
-    "  import-png IN.png NAME  a new level cut from a picture: chars, blocks, map\n"
+    "  import-png IN.png NAME  a new level cut from a picture of whole 8 x 8 cells\n"
+    "                          (padded to whole blocks): chars, blocks, map\n"
     "      --multicolour       multicolour chars where the picture has them\n"
     "      --background N      the background colour (0-15); else the most common\n"
     "      --mc1 N, --mc2 N    the shared multicolours (with --multicolour)\n"
+    "      --palette P         read the picture in palette P; else the palette\n"
+    "                          all its colours fit is found and named\n"
     "      --force             replace a level NAME that exists (its actors, doors\n"
     "                          and zones are lost)\n"
     "\n"
@@ -107,7 +112,7 @@ static const std::map<std::string, bool> knownoptions = {
     {"--zone", true},     {"--scale", true},  {"--multicolour", false}, {"--background", true},
     {"--mc1", true},      {"--mc2", true},    {"--names", true},        {"--encoding", true},
     {"--chars-from", true}, {"--syntax", true}, {"--label", true},  {"--layer", true},
-    {"--force", false},     {"--at", true},     {"--load-address", false},
+    {"--force", false},     {"--at", true},     {"--load-address", false}, {"--palette", true},
 };
 
 static arguments parsearguments(int argc, char **argv)
@@ -196,22 +201,34 @@ static bool anylevelfile(const std::string &base)
 // ---------------------------------------------------------------------------
 // Commands
 // ---------------------------------------------------------------------------
-static void writepng(const std::string &name, const picture &p, int scale)
+static void writepng(const std::string &name, const picture &p, int scale,
+                     const c64palette &palette = c64palettes[0])
 {
-    bytes png = encodepng(p, scale);
+    bytes png = encodepng(p, scale, 0, palette);
     writeoutput(name, png.data(), png.size());
+}
+
+// --palette NAME's palette, or nullptr without the option.
+static const c64palette *palettechosen(const arguments &a)
+{
+    auto it = a.options.find("--palette");
+    if (it == a.options.end()) return nullptr;
+    const c64palette *p = palettenamed(it->second);
+    if (!p) fail("--palette takes " + palettenames() + ", not \"" + it->second + "\"");
+    return p;
 }
 
 static void pictures(const arguments &a)
 {
-    allowonly(a, {"--zone", "--scale"});
+    allowonly(a, {"--zone", "--scale", "--palette"});
     int zone = number(a, "--zone", 0, 15, -1), scale = number(a, "--scale", 1, 8, 1);
     refuselevelfile(a.plain[2], a.plain[1]);
+    const c64palette *palette = palettechosen(a);
     auto l = loadlevel(a.plain[1]);
     const std::string &what = a.plain[0];
     picture p = what == "png" ? drawmap(*l, zone) : what == "chars" ? drawchars(*l, zone < 0 ? 0 : zone)
                                                                     : drawblocks(*l, zone < 0 ? 0 : zone);
-    writepng(a.plain[2], p, scale);
+    writepng(a.plain[2], p, scale, palette ? *palette : c64palettes[0]);
 }
 
 // What replacing an existing level with a picture would lose, as words for
@@ -249,7 +266,8 @@ static std::string whatwouldbelost(const std::string &base)
 
 static void importpng(const arguments &a)
 {
-    allowonly(a, {"--multicolour", "--background", "--mc1", "--mc2", "--force"});
+    allowonly(a, {"--multicolour", "--background", "--mc1", "--mc2", "--force", "--palette"});
+    const c64palette *palette = palettechosen(a);
     cutoptions o;
     o.multicolour = a.options.count("--multicolour") > 0;
     if (!o.multicolour && (a.options.count("--mc1") || a.options.count("--mc2")))
@@ -266,17 +284,23 @@ static void importpng(const arguments &a)
     const std::string in = inputname(a.plain[1]);
     bytes data = readinput(a.plain[1], 256u << 20);
     picture p;
+    const c64palette *used = nullptr;
     try {
-        p = decodepng(data.data(), data.size());
+        p = decodepng(data.data(), data.size(), palette, &used);
     } catch (const failure &f) {
         fail(in + ": " + f.message);
     }
+    if (!palette) std::fprintf(stderr, "%s: colours matched to the %s palette\n", in.c_str(), used->name);
     std::unique_ptr<level> l;
     try {
         l = cutpicture(p, o);
     } catch (const failure &f) {
         fail(in + ": " + f.message);
     }
+    if (p.width % blockpixels || p.height % blockpixels)
+        std::fprintf(stderr, "%s: %d x %d padded to %d x %d (%d x %d blocks) with background cells\n",
+                     in.c_str(), p.width, p.height, l->mapwidth * blockpixels, l->mapheight * blockpixels,
+                     l->mapwidth, l->mapheight);
     savelevel(name, *l);
 }
 

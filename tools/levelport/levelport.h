@@ -38,22 +38,34 @@ using levelpicture::drawchars;
 using levelpicture::drawblocks;
 using levelpicture::checkcolours;
 
-// An 8-bit indexed PNG with the 16 C64 colours (see levelpicture.h);
-// fails with the reason.
-bytes encodepng(const picture &p, int scale, int strips = 0);
+// An 8-bit indexed PNG with the 16 colours of the palette (see
+// levelpicture.h); fails with the reason.
+bytes encodepng(const picture &p, int scale, int strips = 0,
+                const levelfile::c64palette &palette = levelfile::c64palettes[0]);
 
-// Reads any PNG and matches its colours to the C64 colours: exactly, or
-// to the nearest one within colourtolerance. A pixel farther from every C64
-// colour fails, naming its position.
+// Bad cells and far pixels a failure names; it counts the rest.
+constexpr size_t listedproblems = 20;
+
+// Reads any PNG (sides multiples of 8, at most 8160) and matches its
+// colours to those of a C64 palette: exactly, or to the nearest one within
+// colourtolerance. The palette is the one given, or else the one all the
+// picture's colours lie within the tolerance of (when several do, the
+// nearest overall: the smallest sum of squared distances; ties go to the
+// first in c64palettes); *used, when asked for, says which. Pixels farther
+// from every colour of the palette fail, the first listedproblems named.
 constexpr int colourtolerance = 24;  // Euclidean distance in 8-bit RGB
-picture decodepng(const unsigned char *data, size_t size);
+picture decodepng(const unsigned char *data, size_t size, const levelfile::c64palette *palette = nullptr,
+                  const levelfile::c64palette **used = nullptr);
 
 struct cutoptions {
     bool multicolour = false;
     int background = -1, mc1 = -1, mc2 = -1;  // -1: found from the picture
 };
-// Cuts a picture (sides multiples of 32, at most 255 blocks each way) into
-// chars, blocks and a map; zone 0 holds its colours and the whole map.
+// Cuts a picture (sides multiples of 8, at most 8160) into chars, blocks
+// and a map; zone 0 holds its colours and the whole map. A picture that
+// does not fill whole blocks is padded with background cells on the right
+// and at the bottom. Cells that make no char fail together, the first
+// listedproblems (in reading order) named.
 std::unique_ptr<levelfile::level> cutpicture(const picture &p, const cutoptions &o);
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,27 @@ static int command(std::vector<std::string> args)
     return levelport::run(static_cast<int>(argv.size()), argv.data());
 }
 
+// Standard output and error go nowhere while it lives: the lines import-png
+// writes once a run (the palette it found, a refusal).
+struct silenced {
+    int out = dup(1), err = dup(2), null = open("/dev/null", O_WRONLY);
+    silenced()
+    {
+        std::fflush(stdout);
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    ~silenced()
+    {
+        std::fflush(stdout);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+        close(null);
+    }
+};
+
 static void Png(benchmark::State &state)
 {
     std::string base = prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2));
@@ -87,10 +108,27 @@ static void ImportPng(benchmark::State &state)
     if (command({"png", base, base + ".png"}) != 0) state.SkipWithError("png failed");
     std::vector<std::string> args = {"import-png", base + ".png", base + "-cut", "--multicolour", "--force"};
     if (state.range(2)) args.insert(args.end(), {"--background", "0", "--mc1", "11", "--mc2", "12"});
+    silenced quiet;
     for (auto _ : state)
         if (command(args) != 0) state.SkipWithError("import-png failed");
 }
 BENCHMARK(ImportPng)->ArgsProduct({{255}, {255}, {0, 1}})->ArgsProduct({{100}, {20}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The full level as levels look, drawn in each palette (argument: its place
+// in the table) and imported without --palette: the palette found from the
+// picture's colours.
+static void ImportPngInPalette(benchmark::State &state)
+{
+    std::string base = prepare(255, 255, false);
+    const char *name = c64palettes[state.range(0)].name;
+    std::string picture = base + "-" + name + ".png";
+    if (command({"png", base, picture, "--palette", name}) != 0) state.SkipWithError("png failed");
+    silenced quiet;
+    for (auto _ : state)
+        if (command({"import-png", picture, base + "-cut", "--multicolour"}) != 0)
+            state.SkipWithError("import-png failed");
+}
+BENCHMARK(ImportPngInPalette)->DenseRange(0, numpalettes - 1)->Unit(benchmark::kMillisecond);
 
 // Hostile pictures, which must cost no more than the picture: 0, 201 bytes
 // whose tEXt chunk claims 2 GiB (refused); 1, a 2048 x 2048 picture whose
@@ -108,17 +146,10 @@ static void ImportHostilePng(benchmark::State &state)
                                                      static_cast<std::streamsize>(png.size()));
     }
     int want = state.range(0) == 1 ? 0 : 1;
-    // The refusal's line goes to standard error, once a run: away with it.
-    std::fflush(stderr);
-    int err = dup(2), null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
+    silenced quiet;
     for (auto _ : state)
         if (command({"import-png", file, benchfolder() + "/hostile", "--force"}) != want)
             state.SkipWithError("import-png ended otherwise");
-    std::fflush(stderr);
-    dup2(err, 2);
-    close(err);
-    close(null);
 }
 BENCHMARK(ImportHostilePng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

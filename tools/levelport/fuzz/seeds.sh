@@ -37,6 +37,18 @@ for p in exact interlaced rgb; do
     { printf '\000\000\000\000'; cat "$work/$p.png"; } > "$png/$p-single"
     { printf '\001\000\000\000'; cat "$work/$p.png"; } > "$png/$p-multi"
 done
+# A 40 x 24 screen corner in the pepto palette (blue and white): padded to
+# 2 x 1 blocks, its palette found from its colours.
+{
+    echo "P3 40 24 255"
+    i=0
+    while [ $i -lt 960 ]; do
+        if [ $(( (i % 40 + i / 40) % 3 )) -eq 0 ]; then echo "255 255 255"; else echo "53 40 121"; fi
+        i=$((i + 1))
+    done
+} > "$work/pepto.ppm"
+pnmtopng "$work/pepto.ppm" > "$work/pepto.png" 2>/dev/null
+{ printf '\000\000\000\000'; cat "$work/pepto.png"; } > "$png/pepto-single"
 if [ -f "$top/docs/levelport-demo.png" ]; then
     { printf '\001\000\000\000'; cat "$top/docs/levelport-demo.png"; } > "$png/demo-multi"
 fi

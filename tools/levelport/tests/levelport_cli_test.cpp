@@ -62,6 +62,45 @@ static runresult lp(std::vector<std::string> args, runoptions o = apart())
 // A shell command line, for the programs whose output goes to a file.
 static int shell(const std::string &command) { return std::system(command.c_str()); }
 
+// levelport with standard error and standard output together, in the order
+// written: the messages of a run, whichever stream each goes to.
+static runresult lpmessages(const std::vector<std::string> &args)
+{
+    std::string command = "'" + program + "'";
+    for (const std::string &a : args) command += " '" + a + "'";
+    return run({"/bin/sh", "-c", command + " 2>&1"});
+}
+
+// A picture of C64 colours as netpbm's binary PPM, in the palette's RGB.
+static std::string ppmin(const levelport::picture &p, const levelfile::c64palette &palette)
+{
+    std::string ppm = "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
+    for (unsigned char c : p.pixels) ppm.append(reinterpret_cast<const char *>(palette.rgb[c]), 3);
+    return ppm;
+}
+
+// The picture grown to whole blocks, the new cells in colour bg.
+static levelport::picture padded(const levelport::picture &p, int bg)
+{
+    levelport::picture q;
+    q.width = (p.width + 31) / 32 * 32;
+    q.height = (p.height + 31) / 32 * 32;
+    q.pixels.assign(static_cast<size_t>(q.width) * q.height, static_cast<unsigned char>(bg));
+    for (int y = 0; y < p.height; y++)
+        std::copy_n(p.pixels.begin() + static_cast<std::ptrdiff_t>(y) * p.width, p.width,
+                    q.pixels.begin() + static_cast<std::ptrdiff_t>(y) * q.width);
+    return q;
+}
+
+// Writes the picture as in.png (netpbm's own choice of PNG, or RGB with
+// -force) in the palette's colours.
+static void netpbmpng(const scratch &s, const levelport::picture &p, const levelfile::c64palette &palette,
+                      const char *options = "")
+{
+    spit(s("in.ppm"), ppmin(p, palette));
+    ASSERT_EQ(shell(std::string(PNMTOPNG " ") + options + " '" + s("in.ppm") + "' > '" + s("in.png") + "' 2>/dev/null"), 0);
+}
+
 // A PNG as netpbm reads it: its RGB pixels as a PPM.
 static std::string ppmof(const std::string &png, const scratch &s)
 {
@@ -96,7 +135,8 @@ TEST(LevelportPng, RoundTripThroughImport)
         ASSERT_EQ(lp(args).status, 0);
         runresult r = lp({"import-png", s("a.png"), s("cut"), "--multicolour", "--force"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, s("a.png") + ": colours matched to the levelsmith palette\n");
         ASSERT_EQ(lp({"png", s("cut"), s("b.png")}).status, 0);
         std::string a = ppmof(s("a.png"), s), b = ppmof(s("b.png"), s);
         EXPECT_GT(a.size(), 1280u * 384 * 3);
@@ -116,7 +156,7 @@ TEST(LevelportPng, NetpbmPictureInSingleColour)
         }
     spit(s("in.ppm"), ppm);
     ASSERT_EQ(shell(PNMTOPNG " '" + s("in.ppm") + "' > '" + s("in.png") + "' 2>/dev/null"), 0);
-    runresult r = lp({"import-png", s("in.png"), s("lev")});
+    runresult r = lp({"import-png", s("in.png"), s("lev"), "--force"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(lp({"png", s("lev"), s("out.png"), "--scale", "2"}).status, 0);
     std::string out = ppmof(s("out.png"), s);
@@ -202,6 +242,169 @@ TEST(LevelportPng, EveryKindOfPngReads)
         EXPECT_EQ(png[28], c.interlace);
         picture got = levelport::decodepng(reinterpret_cast<const unsigned char *>(png.data()), png.size());
         EXPECT_EQ(got.pixels, c.want.pixels);
+    }
+}
+
+// Pictures of any whole number of cells import; `png` gives the picture
+// back with background cells below and to the right, up to whole blocks,
+// and the import says how it padded.
+TEST(LevelportPng, WholeCellPicturesArePaddedToBlocks)
+{
+    struct {
+        int width, height;
+        const char *padding;  // the message's middle; empty: no padding
+    } cases[] = {
+        {320, 200, "320 x 200 padded to 320 x 224 (10 x 7 blocks)"},
+        {8, 8, "8 x 8 padded to 32 x 32 (1 x 1 blocks)"},
+        {40, 16, "40 x 16 padded to 64 x 32 (2 x 1 blocks)"},
+        {8160, 8, "8160 x 8 padded to 8160 x 32 (255 x 1 blocks)"},
+        {64, 32, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        scratch s;
+        // Blue, with a white dot in each cell's top left; the last row and
+        // column of cells yellow, so the padding shows against them.
+        levelport::picture p;
+        p.width = c.width;
+        p.height = c.height;
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                bool edge = x >= c.width - 8 || y >= c.height - 8;
+                p.pixels.push_back(static_cast<unsigned char>(x % 8 == 1 && y % 8 == 1 ? (edge ? 7 : 1) : 6));
+            }
+        netpbmpng(s, p, levelfile::c64palettes[0]);
+        runresult r = lpmessages({"import-png", s("in.png"), s("lev"), "--force"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string want = s("in.png") + ": colours matched to the levelsmith palette\n";
+        if (*c.padding) want += s("in.png") + ": " + c.padding + " with background cells\n";
+        EXPECT_EQ(r.out, want);
+        ASSERT_EQ(lp({"png", s("lev"), s("out.png")}).status, 0);
+        EXPECT_EQ(ppmof(s("out.png"), s), ppmin(padded(p, 6), levelfile::c64palettes[0]));
+    }
+}
+
+// A picture whose sides are not whole cells is refused, naming its size.
+TEST(LevelportPng, SidesNotWholeCellsAreRefused)
+{
+    for (auto [w, h] : {std::pair{36, 32}, {320, 204}, {7, 8}, {8161, 8}, {8168, 8}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        scratch s;
+        levelport::picture p;
+        p.width = w;
+        p.height = h;
+        p.pixels.assign(static_cast<size_t>(w) * h, 0);
+        netpbmpng(s, p, levelfile::c64palettes[0]);
+        runresult r = lpmessages({"import-png", s("in.png"), s("lev"), "--force"});
+        EXPECT_EQ(r.status, 1);
+        std::string limit = w % 8 || h % 8 ? "both sides must be multiples of 8" : "at most 8160 x 8160 (255 x 255 blocks)";
+        EXPECT_EQ(r.out, s("in.png") + ": the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                             " pixels; " + limit + "\n");
+        EXPECT_FALSE(fs::exists(s("lev.map")));
+    }
+}
+
+// One C64 screen drawn in each palette (by netpbm, as its palette PNG and
+// as RGB) imports to the same level, the palette found and named; `png
+// --palette` draws it back in that palette's colours; --palette forces a
+// palette, and one the colours do not fit is refused, naming it.
+TEST(LevelportPng, TheSameScreenInEachPalette)
+{
+    // 40 x 25 cells in multicolour: background 11, multicolours 8 and 14,
+    // an own colour 0-7 in every cell; every third cell single colour.
+    levelport::picture screen;
+    screen.width = 320;
+    screen.height = 200;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) {
+            int cx = x / 8, cy = y / 8, own = (cx * 3 + cy) % 8;
+            int c = (cx + cy) % 3 == 0 ? ((x * 7 + y * 3) % 5 == 0 ? own : 11)
+                                       : std::array<int, 4>{11, 8, 14, own}[((x % 8) / 2 + y + cx) % 4];
+            screen.pixels.push_back(static_cast<unsigned char>(c));
+        }
+    const std::vector<std::string> shared = {"--multicolour", "--background", "11", "--mc1", "8", "--mc2", "14"};
+    scratch s;
+    std::string first;
+    for (const levelfile::c64palette &palette : levelfile::c64palettes)
+        for (const char *form : {"", "-force"}) {
+            SCOPED_TRACE(std::string(palette.name) + " " + form);
+            netpbmpng(s, screen, palette, form);
+            std::vector<std::string> args = {"import-png", s("in.png"), s("lev"), "--force"};
+            args.insert(args.end(), shared.begin(), shared.end());
+            runresult r = lpmessages(args);
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, s("in.png") + ": colours matched to the " + palette.name + " palette\n" + s("in.png") +
+                                 ": 320 x 200 padded to 320 x 224 (10 x 7 blocks) with background cells\n");
+            if (first.empty()) first = levelbytes(s("lev"));
+            EXPECT_EQ(levelbytes(s("lev")), first);
+            if (*form) continue;  // the rest once a palette
+            ASSERT_EQ(lp({"png", s("lev"), s("out.png"), "--palette", palette.name}).status, 0);
+            EXPECT_EQ(ppmof(s("out.png"), s), ppmin(padded(screen, 11), palette));
+
+            // Given, the palette is not named.
+            args.insert(args.end(), {"--palette", palette.name});
+            r = lpmessages(args);
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, s("in.png") + ": 320 x 200 padded to 320 x 224 (10 x 7 blocks) with background cells\n");
+            EXPECT_EQ(levelbytes(s("lev")), first);
+        }
+    // The screen in pepto's colours read as the wiki's palette.
+    netpbmpng(s, screen, *levelfile::palettenamed("pepto"));
+    fs::remove(s("lev.map"));
+    runresult r = lpmessages({"import-png", s("in.png"), s("lev"), "--force", "--palette", "c64wiki"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find(s("in.png") + ": "), 0u) << r.out;
+    EXPECT_NE(r.out.find(" pixels are farther than 24 from every colour of the c64wiki palette:\n  pixel ("),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(s("lev.map")));
+}
+
+// The char and block sheets take --palette too: their PNG palette is the
+// one named.
+TEST(LevelportPng, SheetsInAGivenPalette)
+{
+    scratch s;
+    for (const char *what : {"png", "chars", "blocks"})
+        for (const levelfile::c64palette &palette : levelfile::c64palettes) {
+            SCOPED_TRACE(std::string(what) + " " + palette.name);
+            ASSERT_EQ(lp({what, sample, s("out.png"), "--palette", palette.name}).status, 0);
+            std::string png = slurp(s("out.png"));
+            ASSERT_GT(png.size(), 89u);
+            EXPECT_EQ(png.substr(37, 4), "PLTE");
+            EXPECT_EQ(png.substr(41, 48), std::string(reinterpret_cast<const char *>(palette.rgb), 48));
+        }
+}
+
+// Every cell against the rules in one run: up to 20 named in reading
+// order, then how many more.
+TEST(LevelportPng, ManyBadCellsInOneRun)
+{
+    for (int count : {3, 20, 21, 70}) {
+        SCOPED_TRACE(count);
+        scratch s;
+        // 20 x 8 cells of black; the first `count` show red and green.
+        levelport::picture p;
+        p.width = 160;
+        p.height = 64;
+        p.pixels.assign(160 * 64, 0);
+        std::string want = s("in.png") + ": colours matched to the levelsmith palette\n" + s("in.png") + ": " +
+                           std::to_string(count) +
+                           " cells break the rule that a single-colour char shows the background (0) and one colour 0-7:\n";
+        for (int i = 0; i < count; i++) {
+            int x = i % 20 * 8, y = i / 20 * 8;
+            p.pixels[static_cast<size_t>(y + 1) * 160 + x + 1] = 2;
+            p.pixels[static_cast<size_t>(y + 6) * 160 + x + 6] = 5;
+            if (i < 20)
+                want += "  cell (" + std::to_string(i % 20) + ", " + std::to_string(i / 20) + ") at pixel (" +
+                        std::to_string(x) + ", " + std::to_string(y) + ") has colours 0, 2, 5: 2 colours besides the background\n";
+        }
+        if (count > 20) want += "  and " + std::to_string(count - 20) + " more\n";
+        netpbmpng(s, p, levelfile::c64palettes[0]);
+        runresult r = lpmessages({"import-png", s("in.png"), s("lev"), "--force", "--background", "0"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, want);
+        EXPECT_FALSE(fs::exists(s("lev.map")));
     }
 }
 
@@ -591,8 +794,8 @@ static void ppmpicture(const scratch &s, int w, int h, const std::string &odd)
 // and no file left behind.
 TEST(LevelportBadInput, OneLineExitOneNothingWritten)
 {
-    const std::string usage = "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] | import-png "
-                              "IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] [--force] | tmx NAME "
+    const std::string usage = "Usage: levelport png|chars|blocks NAME OUT.png [--zone N] [--scale K] [--palette NAME] | import-png "
+                              "IN.png NAME [--multicolour] [--background N] [--mc1 N] [--mc2 N] [--palette NAME] [--force] | tmx NAME "
                               "OUT.tmx|OUT.tmj [--names FILE] [--zone N] [--encoding csv|base64|zlib|gzip|zstd] [--force] | import-tmx "
                               "IN.tmx|IN.tmj NAME [--chars-from BASE] [--layer NAME] | import-chars FILE NAME [--at N] [--load-address] | asm "
                               "NAME OUT.s --syntax acme|ca65|dasm|64tass [--label PREFIX] | --help | --version";
@@ -618,10 +821,13 @@ TEST(LevelportBadInput, OneLineExitOneNothingWritten)
         {"colour byte 200", [](const scratch &s) { demo(s); std::string c = slurp(s("lev.chc")); c[9] = char(200); spit(s("lev.chc"), c); },
          {"png", "@lev", "@out"}, "@lev: char 9 has colour byte 200 (0-15 allowed)"},
         {"not a PNG", [](const scratch &s) { spit(s("in.png"), "GIF89a"); }, {"import-png", "@in.png", "@out"}, "@in.png: not a PNG picture"},
-        {"PNG 40 wide", [](const scratch &s) { ppmpicture(s, 40, 64, "0 0 0\n"); }, {"import-png", "@in.png", "@out"},
-         "@in.png: the picture is 40 x 64 pixels; both sides must be multiples of 32"},
+        {"PNG 36 wide", [](const scratch &s) { ppmpicture(s, 36, 64, "0 0 0\n"); }, {"import-png", "@in.png", "@out"},
+         "@in.png: the picture is 36 x 64 pixels; both sides must be multiples of 8"},
         {"far colour", [](const scratch &s) { ppmpicture(s, 64, 64, "255 0 200\n"); }, {"import-png", "@in.png", "@out"},
-         "@in.png: pixel (33, 40) has colour #ff00c8, farther than 24 from every C64 colour"},
+         "@in.png: 1 pixel is farther than 24 from every colour of the c64wiki palette, the closest (no palette holds "
+         "every colour of the picture):\n  pixel (33, 40) has colour #ff00c8"},
+        {"unknown palette", demo, {"png", "@lev", "@out", "--palette", "vice"},
+         "--palette takes levelsmith, pepto, colodore or c64wiki, not \"vice\""},
         {"mc1 without multicolour", [](const scratch &s) { ppmpicture(s, 64, 64, "0 0 0\n"); },
          {"import-png", "@in.png", "@out", "--mc1", "3"}, "--mc1 and --mc2 belong to --multicolour"},
         {"tmx not XML", [](const scratch &s) { demo(s); spit(s("in.tmx"), "hello"); }, {"import-tmx", "@in.tmx", "@lev"},

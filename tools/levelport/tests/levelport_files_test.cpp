@@ -146,7 +146,8 @@ TEST_F(levelfiles, import_png_writes_none_of_the_eight_when_one_fails)
     fs::remove(file(".map"));
     fs::create_directory(file(".map"));
     old.erase(".map");
-    runresult r = program("import-png '" + path("in.png") + "' '" + base() + "' --force");
+    // The palette named, so that the one line is the failure.
+    runresult r = program("import-png '" + path("in.png") + "' '" + base() + "' --force --palette levelsmith");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, file(".map") + ": cannot write: is a folder\n");
     for (const auto &[ext, bytes] : old) EXPECT_EQ(slurp(file(ext.c_str())), bytes) << ext;
@@ -170,7 +171,7 @@ TEST_F(levelfiles, every_import_writes_none_of_the_eight_when_one_fails)
         bool readsthelevel;
     };
     const command commands[] = {
-        {"import-png", "import-png in.png lev --force", false},
+        {"import-png", "import-png in.png lev --force --palette levelsmith", false},
         {"import-tmx", "import-tmx in.tmx lev", true},
         {"import-chars", "import-chars in.64c lev --at 40", true},
     };

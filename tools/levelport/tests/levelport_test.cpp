@@ -8,6 +8,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -197,7 +198,7 @@ TEST(Png, BadPicturesFailWithAReason)
     bytes badcrc = good;
     badcrc[30] ^= 1;  // inside IHDR: its CRC no longer matches
     bytes notpng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
-    bytes wide = encodepng(randompicture(40, 32, 4), 1);
+    bytes wide = encodepng(randompicture(36, 32, 4), 1), high = encodepng(randompicture(32, 44, 4), 1);
     bytes huge = encodepng(randompicture(8192, 32, 5), 1);
     struct {
         const char *what;
@@ -215,7 +216,8 @@ TEST(Png, BadPicturesFailWithAReason)
         {"long PLTE", longplte, "damaged PNG picture: the PLTE chunk at byte 33 is 3000000 bytes long"},
         {"long critical chunk", longcritical, "damaged PNG picture: the ABCD chunk at byte 33 is 3000000 bytes long"},
         {"bad CRC", badcrc, "damaged PNG picture"},
-        {"40 wide", wide, "the picture is 40 x 32 pixels; both sides must be multiples of 32"},
+        {"36 wide", wide, "the picture is 36 x 32 pixels; both sides must be multiples of 8"},
+        {"44 high", high, "the picture is 32 x 44 pixels; both sides must be multiples of 8"},
         {"8192 wide", huge, "the picture is 8192 x 32 pixels; at most 8160 x 8160 (255 x 255 blocks)"},
     };
     for (auto &c : cases) EXPECT_EQ(failureof([&] { decodepng(c.data.data(), c.data.size()); }), c.message) << c.what;
@@ -249,9 +251,9 @@ static bytes pngwithpixel(const unsigned char rgb[3], bool indexed)
     return png;
 }
 
-// A colour exactly 24 from a C64 colour (squared distance 576) is that
-// colour; one step farther (577 and more) is refused, through the RGB and
-// the palette path alike.
+// A colour exactly 24 from a colour of the palette (squared distance 576)
+// is that colour; one step farther (577 and more) is refused, through the
+// RGB and the palette path alike.
 TEST(Png, ColoursAtAndJustPastTheTolerance)
 {
     struct {
@@ -275,17 +277,19 @@ TEST(Png, ColoursAtAndJustPastTheTolerance)
             bytes png = pngwithpixel(rgb, indexed);
             ASSERT_GT(png.size(), 26u);
             ASSERT_EQ(png[25], indexed ? 3 : 2) << "colour type: palette or RGB";
+            const c64palette *editor = &c64palettes[0];
             if (c.accepted) {
                 picture p;
-                EXPECT_EQ(failureof([&] { p = decodepng(png.data(), png.size()); }), "");
+                EXPECT_EQ(failureof([&] { p = decodepng(png.data(), png.size(), editor); }), "");
                 ASSERT_EQ(p.pixels.size(), 32u * 32);
                 EXPECT_EQ(p.pixels[7 * 32 + 5], c.colour);
                 EXPECT_EQ(p.pixels[7 * 32 + 6], 0);
             } else {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
-                EXPECT_EQ(failureof([&] { decodepng(png.data(), png.size()); }),
-                          std::string("pixel (5, 7) has colour ") + hex + ", farther than 24 from every C64 colour");
+                EXPECT_EQ(failureof([&] { decodepng(png.data(), png.size(), editor); }),
+                          std::string("1 pixel is farther than 24 from every colour of the levelsmith palette:\n"
+                                      "  pixel (5, 7) has colour ") + hex);
             }
         }
 }
@@ -368,6 +372,159 @@ TEST(Png, ImageDataPastThePicture)
 }
 
 // ---------------------------------------------------------------------------
+// Palettes
+// ---------------------------------------------------------------------------
+// A picture of the colours in turn, in diagonal stripes.
+static picture picturewithcolours(int w, int h, const std::vector<int> &colours)
+{
+    picture p;
+    p.width = w;
+    p.height = h;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) p.pixels.push_back(static_cast<unsigned char>(colours[(x + y) % colours.size()]));
+    return p;
+}
+
+struct rgbpixel {
+    int x, y;
+    uint32_t rgb;
+};
+
+// The picture in the palette's colours as RGB pixels, each channel moved
+// by `off` (kept within 0-255), the odd pixels in colours of their own.
+static bytes rgbpng(const picture &p, const c64palette &palette, int off = 0, const std::vector<rgbpixel> &odd = {})
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(p.width);
+    image.height = static_cast<png_uint_32>(p.height);
+    image.format = PNG_FORMAT_RGB;
+    bytes pixels;
+    for (unsigned char c : p.pixels)
+        for (int k = 0; k < 3; k++) pixels.push_back(static_cast<unsigned char>(std::clamp(palette.rgb[c][k] + off, 0, 255)));
+    for (const rgbpixel &o : odd)
+        for (int k = 0; k < 3; k++)
+            pixels[(static_cast<size_t>(o.y) * p.width + o.x) * 3 + k] = static_cast<unsigned char>(o.rgb >> (16 - 8 * k));
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+    bytes png(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+    png.resize(size);
+    return png;
+}
+
+static const c64palette &palettecalled(const char *name)
+{
+    const c64palette *p = palettenamed(name);
+    if (!p) std::abort();
+    return *p;
+}
+
+TEST(Palette, NamesAndTable)
+{
+    EXPECT_EQ(palettenames(), "levelsmith, pepto, colodore or c64wiki");
+    EXPECT_EQ(palettenamed("levelsmith"), &c64palettes[0]);
+    EXPECT_EQ(palettenamed("Pepto"), &c64palettes[1]);
+    EXPECT_EQ(palettenamed("vice"), nullptr);
+    EXPECT_EQ(palettenamed(""), nullptr);
+    EXPECT_EQ(c64palettes[0].rgb, c64rgb);
+    // As published: pepto's blue, colodore's cyan, the wiki's light blue.
+    EXPECT_EQ(bytes(palettecalled("pepto").rgb[6], palettecalled("pepto").rgb[6] + 3), (bytes{0x35, 0x28, 0x79}));
+    EXPECT_EQ(bytes(palettecalled("colodore").rgb[3], palettecalled("colodore").rgb[3] + 3), (bytes{0x75, 0xce, 0xc8}));
+    EXPECT_EQ(bytes(palettecalled("c64wiki").rgb[14], palettecalled("c64wiki").rgb[14] + 3), (bytes{0x00, 0x88, 0xff}));
+}
+
+// A picture of all 16 colours, drawn in each palette (RGB exactly, RGB a
+// little off, and as levelport's own palette PNG), reads to the same C64
+// colours, the palette found named.
+TEST(Palette, EachPaletteIsFoundFromThePicturesColours)
+{
+    picture p = randompicture(64, 32, 11);
+    for (const c64palette &palette : c64palettes) {
+        struct {
+            const char *form;
+            bytes png;
+        } forms[] = {
+            {"RGB", rgbpng(p, palette)},
+            {"RGB + 5", rgbpng(p, palette, 5)},
+            {"RGB - 4", rgbpng(p, palette, -4)},
+            {"indexed", encodepng(p, 1, 0, palette)},
+        };
+        for (auto &f : forms) {
+            SCOPED_TRACE(std::string(palette.name) + ", " + f.form);
+            ASSERT_GT(f.png.size(), 8u);
+            const c64palette *used = nullptr;
+            picture got;
+            EXPECT_EQ(failureof([&] { got = decodepng(f.png.data(), f.png.size(), nullptr, &used); }), "");
+            EXPECT_EQ(got.pixels, p.pixels);
+            EXPECT_EQ(used, &palette);
+        }
+    }
+}
+
+// Colours every palette has (black and white) go to the first; one colour
+// only a palette has decides.
+TEST(Palette, EqualsGoToTheFirst)
+{
+    picture p = picturewithcolours(16, 8, {0, 1});
+    bytes png = rgbpng(p, c64palettes[0]);
+    const c64palette *used = nullptr;
+    decodepng(png.data(), png.size(), nullptr, &used);
+    EXPECT_EQ(used, &c64palettes[0]);
+    p.pixels[5] = 6;
+    png = rgbpng(p, palettecalled("colodore"));
+    decodepng(png.data(), png.size(), nullptr, &used);
+    EXPECT_EQ(used, &palettecalled("colodore"));
+}
+
+// --palette's palette is used even where another fits better; colours far
+// from it fail, naming it.
+TEST(Palette, AGivenPaletteIsUsed)
+{
+    picture p = randompicture(32, 16, 12);
+    bytes png = rgbpng(p, palettecalled("pepto"));
+    const c64palette *used = nullptr;
+    EXPECT_EQ(decodepng(png.data(), png.size(), &palettecalled("pepto"), &used).pixels, p.pixels);
+    EXPECT_EQ(used, &palettecalled("pepto"));
+    std::string message = failureof([&] { decodepng(png.data(), png.size(), &palettecalled("c64wiki")); });
+    EXPECT_NE(message.find("pixels are farther than 24 from every colour of the c64wiki palette:\n  pixel ("),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("closest"), std::string::npos) << message;
+}
+
+// When no palette holds every colour, the far pixels are named in the
+// palette that holds the most.
+TEST(Palette, NoneFitsTheClosestIsNamed)
+{
+    picture p = randompicture(32, 16, 13);
+    bytes png = rgbpng(p, palettecalled("colodore"), 0, {{9, 3, 0xff00c8}});
+    EXPECT_EQ(failureof([&] { decodepng(png.data(), png.size()); }),
+              "1 pixel is farther than 24 from every colour of the colodore palette, the closest (no palette holds "
+              "every colour of the picture):\n  pixel (9, 3) has colour #ff00c8");
+}
+
+// Far pixels are counted all, the first 20 named in reading order.
+TEST(Palette, FarPixelsNamedUpToTwenty)
+{
+    for (int count : {1, 19, 20, 21, 600}) {
+        SCOPED_TRACE(count);
+        // Black, every third pixel of the first count * 3 blue #0000ff.
+        std::vector<rgbpixel> far;
+        std::string want = std::to_string(count) + (count == 1 ? " pixel is" : " pixels are") +
+                           " farther than 24 from every colour of the pepto palette:";
+        for (int i = 0; i < count; i++) {
+            int x = i * 3 % 64, y = i * 3 / 64;
+            far.push_back({x, y, 0x0000ff});
+            if (i < 20) want += "\n  pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") has colour #0000ff";
+        }
+        if (count > 20) want += "\n  and " + std::to_string(count - 20) + " more";
+        bytes png = rgbpng(picturewithcolours(64, 40, {0}), c64palettes[0], 0, far);
+        EXPECT_EQ(failureof([&] { decodepng(png.data(), png.size(), &palettecalled("pepto")); }), want);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Cutting pictures
 // ---------------------------------------------------------------------------
 TEST(Cut, MulticolourLevelRoundTrips)
@@ -433,6 +590,7 @@ static picture picturewith(int bw, int bh, const std::function<int(int, int)> &c
     return p;
 }
 
+// Every cell that makes no char is named, with its colours and why.
 TEST(Cut, CellsAgainstTheRules)
 {
     struct cutcase {
@@ -443,13 +601,31 @@ TEST(Cut, CellsAgainstTheRules)
         const char *message;
     } cases[] = {
         {"three colours in one cell", false, 0, [](int x, int y) { return x == 9 && y == 33 ? 2 : x == 10 && y == 33 ? 3 : 0; },
-         "cell (1, 4) at pixel (8, 32) has colours 0, 2, 3; a single-colour char shows the background (0) and one "
-         "colour 0-7"},
+         "1 cell breaks the rule that a single-colour char shows the background (0) and one colour 0-7:\n"
+         "  cell (1, 4) at pixel (8, 32) has colours 0, 2, 3: 2 colours besides the background"},
         {"single colour 12", false, 0, [](int x, int) { return x == 40 ? 12 : 0; },
-         "cell (5, 0) at pixel (40, 0) has colours 0, 12; a single-colour char shows the background (0) and one colour 0-7"},
-        {"half a multicolour pixel", true, 0, [](int x, int y) { return (x < 8 && y < 8) ? (x == 3 ? 14 : x == 0 ? 2 : 0) : x > 40 ? 13 : x > 36 ? 11 : 0; },
-         "cell (0, 0) at pixel (0, 0) has colours 0, 2, 14; a char shows the background and one colour 0-7, or in pixels "
-         "two wide the three shared colours (0, 11, 13) and one colour 0-7"},
+         "8 cells break the rule that a single-colour char shows the background (0) and one colour 0-7:\n"
+         "  cell (5, 0) at pixel (40, 0) has colours 0, 12: 12 is above 7\n"
+         "  cell (5, 1) at pixel (40, 8) has colours 0, 12: 12 is above 7\n"
+         "  cell (5, 2) at pixel (40, 16) has colours 0, 12: 12 is above 7\n"
+         "  cell (5, 3) at pixel (40, 24) has colours 0, 12: 12 is above 7\n"
+         "  cell (5, 4) at pixel (40, 32) has colours 0, 12: 12 is above 7\n"
+         "  cell (5, 5) at pixel (40, 40) has colours 0, 12: 12 is above 7\n"
+         "  cell (5, 6) at pixel (40, 48) has colours 0, 12: 12 is above 7\n"
+         "  cell (5, 7) at pixel (40, 56) has colours 0, 12: 12 is above 7"},
+        {"half a multicolour pixel", true, 0, [](int x, int y) { return (x < 8 && y < 8) ? (x == 3 ? 14 : x == 0 ? 2 : 0) : x >= 40 ? 13 : x >= 36 ? 11 : 0; },
+         "1 cell breaks the rule that a char shows the background and one colour 0-7, or in pixels two wide the three "
+         "shared colours (0, 11, 13) and one colour 0-7:\n"
+         "  cell (0, 0) at pixel (0, 0) has colours 0, 2, 14: 14 is above 7 and not shared"},
+        {"shared colours out of pairs", true, 0, [](int x, int y) { return y == 9 && x == 17 ? 11 : y == 10 && x < 32 ? 2 : x >= 40 ? 13 : x >= 36 ? 11 : 0; },
+         "1 cell breaks the rule that a char shows the background and one colour 0-7, or in pixels two wide the three "
+         "shared colours (0, 11, 13) and one colour 0-7:\n"
+         "  cell (2, 1) at pixel (16, 8) has colours 0, 2, 11: the shared colours in pixels not in pairs"},
+        {"two own colours and two above 7", true, 0, [](int x, int y) { return y == 40 && x >= 48 ? (x == 50 ? 3 : x == 52 ? 4 : x == 58 ? 9 : x == 60 ? 10 : 13) : x >= 40 ? 13 : x >= 36 ? 11 : 0; },
+         "2 cells break the rule that a char shows the background and one colour 0-7, or in pixels two wide the three "
+         "shared colours (0, 11, 13) and one colour 0-7:\n"
+         "  cell (6, 5) at pixel (48, 40) has colours 3, 4, 13: 2 colours besides the shared ones\n"
+         "  cell (7, 5) at pixel (56, 40) has colours 9, 10, 13: 9, 10 are above 7 and not shared"},
     };
     for (auto &c : cases) {
         cutoptions o;
@@ -476,16 +652,19 @@ TEST(Cut, UnsharedColoursAbove7AreNoOwnColour)
         {"own 7, shared given", 0, 11, 12, 0, 7, ""},
         {"own 7, shared found", -1, -1, -1, 8, 7, ""},
         {"9, shared given", 0, 11, 12, 0, 9,
-         "cell (1, 2) at pixel (8, 16) has colours 0, 9, 11, 12; a char shows the background and one colour 0-7, or "
-         "in pixels two wide the three shared colours (0, 11, 12) and one colour 0-7"},
+         "1 cell breaks the rule that a char shows the background and one colour 0-7, or in pixels two wide the "
+         "three shared colours (0, 11, 12) and one colour 0-7:\n"
+         "  cell (1, 2) at pixel (8, 16) has colours 0, 9, 11, 12: 9 is above 7 and not shared"},
         {"15, shared given", 0, 11, 12, 0, 15,
-         "cell (1, 2) at pixel (8, 16) has colours 0, 11, 12, 15; a char shows the background and one colour 0-7, or "
-         "in pixels two wide the three shared colours (0, 11, 12) and one colour 0-7"},
+         "1 cell breaks the rule that a char shows the background and one colour 0-7, or in pixels two wide the "
+         "three shared colours (0, 11, 12) and one colour 0-7:\n"
+         "  cell (1, 2) at pixel (8, 16) has colours 0, 11, 12, 15: 15 is above 7 and not shared"},
         // Four colours 8-15 and the fourth the rarest: the other three are
         // found as the shared ones.
         {"10, shared found", -1, -1, -1, 8, 10,
-         "cell (1, 2) at pixel (8, 16) has colours 8, 10, 11, 12; a char shows the background and one colour 0-7, or "
-         "in pixels two wide the three shared colours (8, 11, 12) and one colour 0-7"},
+         "1 cell breaks the rule that a char shows the background and one colour 0-7, or in pixels two wide the "
+         "three shared colours (8, 11, 12) and one colour 0-7:\n"
+         "  cell (1, 2) at pixel (8, 16) has colours 8, 10, 11, 12: 10 is above 7 and not shared"},
     };
     for (auto &c : cases) {
         picture p = picturewith(1, 1, [&](int x, int y) {
@@ -515,8 +694,9 @@ TEST(Cut, UnsharedColoursAbove7AreNoOwnColour)
     o.multicolour = true;
     o.background = 0, o.mc1 = 11, o.mc2 = 12;
     EXPECT_EQ(failureof([&] { cutpicture(p, o); }),
-              "cell (1, 0) at pixel (8, 0) has colours 0, 9; a char shows the background and one colour 0-7, or in "
-              "pixels two wide the three shared colours (0, 11, 12) and one colour 0-7");
+              "1 cell breaks the rule that a char shows the background and one colour 0-7, or in pixels two wide the "
+              "three shared colours (0, 11, 12) and one colour 0-7:\n"
+              "  cell (1, 0) at pixel (8, 0) has colours 0, 9: 9 is above 7 and not shared");
 }
 
 TEST(Cut, SharedColoursFoundFromThePicture)
@@ -583,6 +763,91 @@ TEST(Cut, BlockLimit)
     EXPECT_EQ(failureof([&] { cutpicture(blockpicture(300), o); }),
               "the picture needs 300 different blocks, at most 256 fit; the first over the limit is block (1, 1) at "
               "pixel (32, 32)");
+}
+
+// A picture of whole cells fills whole blocks with background cells on
+// the right and at the bottom: drawn back, it is the picture with the
+// padding around it.
+TEST(Cut, PaddedToWholeBlocksWithBackground)
+{
+    struct {
+        int width, height, blockswide, blockshigh;
+        bool multicolour;
+    } cases[] = {
+        {320, 200, 10, 7, false}, {320, 200, 10, 7, true}, {8, 8, 1, 1, false},     {40, 16, 2, 1, true},
+        {8160, 8, 255, 1, false}, {8, 8160, 1, 255, false}, {64, 32, 2, 1, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.multicolour ? " multicolour" : ""));
+        // Mostly blue (the background); white in the top left of every
+        // other cell, cyan pairs in the rest.
+        picture p;
+        p.width = c.width;
+        p.height = c.height;
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                bool odd = (x / 8 + y / 8) % 2;
+                bool corner = !odd && x % 8 == 0 && y % 8 == 0, pair = odd && y % 8 == 3 && x % 8 >= 4;
+                p.pixels.push_back(static_cast<unsigned char>(corner ? 1 : pair ? 3 : 6));
+            }
+        if (c.multicolour)  // white in pairs too
+            for (int y = 0; y < c.height; y += 8)
+                for (int x = (y / 8) % 2 * 8; x < c.width; x += 16) p.pixels[static_cast<size_t>(y) * c.width + x + 1] = 1;
+        cutoptions o;
+        o.multicolour = c.multicolour;
+        std::unique_ptr<level> l;
+        ASSERT_EQ(failureof([&] { l = cutpicture(p, o); }), "");
+        EXPECT_EQ(l->mapwidth, c.blockswide);
+        EXPECT_EQ(l->mapheight, c.blockshigh);
+        EXPECT_EQ(l->zone[zone_x2][0], c.blockswide);
+        EXPECT_EQ(l->zone[zone_y2][0], c.blockshigh);
+        EXPECT_EQ(l->zone[zone_bg][0], 6);
+        picture drawn = drawmap(*l, -1);
+        ASSERT_EQ(drawn.width, c.blockswide * 32);
+        ASSERT_EQ(drawn.height, c.blockshigh * 32);
+        for (int y = 0; y < drawn.height; y++)
+            for (int x = 0; x < drawn.width; x++) {
+                int want = x < p.width && y < p.height ? p.pixels[static_cast<size_t>(y) * p.width + x] : 6;
+                ASSERT_EQ(drawn.pixels[static_cast<size_t>(y) * drawn.width + x], want) << x << ", " << y;
+            }
+    }
+}
+
+TEST(Cut, SidesNotWholeCellsAreRefused)
+{
+    for (auto [w, h] : {std::pair{12, 8}, {8, 20}, {321, 200}, {8168, 8}, {8, 8168}, {0, 8}}) {
+        picture p = picturewithcolours(w, h, {0});
+        std::string message = "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                              " pixels; both sides must be multiples of 8, at most 8160";
+        EXPECT_EQ(failureof([&] { cutpicture(p, cutoptions{}); }), message);
+    }
+}
+
+// Every cell against the rules is counted, the first 20 in reading order
+// named (the cut goes block by block: cell (4, 0) of the second block
+// comes before cell (0, 1) of the first).
+TEST(Cut, BadCellsNamedUpToTwentyInReadingOrder)
+{
+    for (int count : {1, 5, 20, 21, 300}) {
+        SCOPED_TRACE(count);
+        // 32 x 16 cells; the first `count` in reading order show 2 and 3
+        // on the background 0.
+        picture p = picturewithcolours(256, 128, {0});
+        std::string want = std::to_string(count) + (count == 1 ? " cell breaks" : " cells break") +
+                           " the rule that a single-colour char shows the background (0) and one colour 0-7:";
+        for (int i = 0; i < count; i++) {
+            int x = i % 32 * 8, y = i / 32 * 8;
+            p.pixels[static_cast<size_t>(y + 2) * 256 + x + 3] = 2;
+            p.pixels[static_cast<size_t>(y + 5) * 256 + x + 6] = 3;
+            if (i < 20)
+                want += "\n  cell (" + std::to_string(i % 32) + ", " + std::to_string(i / 32) + ") at pixel (" +
+                        std::to_string(x) + ", " + std::to_string(y) + ") has colours 0, 2, 3: 2 colours besides the background";
+        }
+        if (count > 20) want += "\n  and " + std::to_string(count - 20) + " more";
+        cutoptions o;
+        o.background = 0;
+        EXPECT_EQ(failureof([&] { cutpicture(p, o); }), want);
+    }
 }
 
 // ---------------------------------------------------------------------------
