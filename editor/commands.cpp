@@ -105,6 +105,12 @@ void saveall()
 {
     char name[NAMEFIELDBYTES] = "";
     if (!asklevelname("SAVE ALL LEVELDATA:", name)) return;
+    if (!mayreplace(name)) return;
+    savenamedlevel(name);
+}
+
+void savenamedlevel(const char *name)
+{
     int saved = savelevel(name);
     io_syncfiles();
     if (!saved) return;
@@ -116,6 +122,11 @@ void loadall()
 {
     char name[NAMEFIELDBYTES] = "";
     if (!asklevelname("LOAD ALL LEVELDATA:", name)) return;
+    loadnamedlevel(name);
+}
+
+void loadnamedlevel(const char *name)
+{
     beginload();
     if (!loadlevel(name)) return;
     endload("LOAD LEVEL");

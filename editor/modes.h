@@ -84,6 +84,8 @@ enum {
     RGN_PANELBLOCK,
     RGN_CHOOSER,
     RGN_OVERVIEW,
+    RGN_LEVELLIST,
+    RGN_LEVELPICTURE,
     RGN_COUNT
 };
 extern const screenregion screenregions[RGN_COUNT];
@@ -131,6 +133,16 @@ void drawoverviewframe();
 // until the next key or click.
 void helppage(const modeinfo &mode);
 void drawhelpframe(const modeinfo &mode);
+// The level workshop (workshop.cpp): Ctrl+O the level list of the current
+// folder, Ctrl+N a new level, Ctrl+S a save under the level's name. Every
+// mode's frameinput hands them over; each opens its screen from there.
+void workshopkeys();
+void levellist();                   // Return loads as F9, Ctrl+T takes the tile set
+void asknewlevel();                 // Y keeps chars and blocks, N clears all
+void quicksave();                   // under levelname, else F10's prompt
+// Before a whole-level save under base: 1 when it may go ahead (no other
+// level's files there, or the answer was Y).
+int mayreplace(const char *base);
 
 // ---------------------------------------------------------------------------
 // Char editing operations (charedit.cpp); all work on charnum
