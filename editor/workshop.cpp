@@ -61,11 +61,6 @@ static std::string levelfilename(const std::string &base, levelfile::fileid f)
 // ---------------------------------------------------------------------------
 // The levels of the folder
 // ---------------------------------------------------------------------------
-struct levelentry {
-    std::string base;
-    int width = -1, height = -1;    // from the map file's header; -1 unread
-};
-
 // More than any folder of one game holds; a bound on the work of a listing.
 enum { MOSTLEVELS = 4096 };
 
@@ -77,10 +72,7 @@ static bool showablename(const std::string &base)
     return true;
 }
 
-// Every base name with a map file in folder, sorted ignoring case; the map
-// size read from the first bytes of each. A map that is no plain file is
-// left out.
-static std::vector<levelentry> listlevels(const char *folder)
+std::vector<levelentry> listlevels(const char *folder)
 {
     std::vector<levelentry> levels;
     DIR *d = ::opendir(folder);
