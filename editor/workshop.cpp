@@ -415,12 +415,13 @@ static void drawquestion()
     gfx_showscreen();
 }
 
-// Any key or click answers; Escape (and the close button) with KEY_ESCAPE.
+// Any key answers (a click does not); Escape and the close button with
+// KEY_ESCAPE, a Ctrl combination as no.
 static int questioninput()
 {
     if (keyascii == KEY_ESCAPE) questionkey = KEY_ESCAPE;
     else if (keycode && !modifierkey(keycode)) questionkey = keycode;
-    else if (keyascii || ctrlkey || (mousebuttons && !prevmousebuttons)) questionkey = -1;
+    else if (keyascii || ctrlkey) questionkey = -1;
     return questionkey != 0;
 }
 

@@ -338,7 +338,7 @@ TEST_F(Workshop, SavingOverAnotherLevelAsks)
     } cases[] = {
         {"F10, N", "mine", f10as("other", "mine") + std::vector<frame>{press('n')}, false},
         {"F10, Escape", "mine", f10as("other", "mine") + std::vector<frame>{press(KEY_ESCAPE)}, false},
-        {"F10, a click", "mine", f10as("other", "mine") + std::vector<frame>{mouse(9, 9, 1)}, false},
+        {"F10, another key", "mine", f10as("other", "mine") + std::vector<frame>{press('a')}, false},
         {"F10, Y", "mine", f10as("other", "mine") + std::vector<frame>{press('y')}, true},
         {"Ctrl+S without a name, Y", "", std::vector<frame>{ctrl('s')} + typed("other") + std::vector<frame>{press('y')},
          true},
