@@ -186,7 +186,8 @@ static smallpicture drawsmallmap(const levelfile::level &l, int w, int h)
 // The level list screen
 // ---------------------------------------------------------------------------
 enum listchoice { LIST_BACK, LIST_LOAD, LIST_TILES };
-enum { DOUBLECLICKFRAMES = 25 };   // a second click this soon on the same row loads
+enum { DOUBLECLICKFRAMES = 25 };  // a second click this soon on the same row loads
+enum { HIGHLIGHTCOLOR = 6 };         // the bar behind the highlighted row
 
 static struct {
     std::vector<levelentry> levels;
@@ -222,16 +223,26 @@ static void updatepicture()
     }
 }
 
+// A bar behind the highlighted row, a pixel wider than the row each side.
+static void highlightrow(int y)
+{
+    const screenregion &r = screenregions[RGN_LEVELLIST];
+    for (int line = y - 1; line < y + r.rowheight && line < gfx_virtualysize; line++)
+        if (line >= 0) std::memset(gfx_vbuffer + line * gfx_virtualxsize + r.x - 2, HIGHLIGHTCOLOR, r.w + 4);
+}
+
 static void drawlevellist()
 {
     updatepicture();  // the picture follows the highlight
     gfx_fillscreen(BGCOLOR);
-    printtextcentered("LEVELS - RETURN LOAD, CTRL+T TILES, ESC BACK", 2, 0);
+    printtextcentered("LEVELS IN THIS FOLDER", 2, 0);
+    printtextcentered("RETURN LOAD  CTRL+T TILES  ESC BACK", 190, 0);
     const screenregion &lr = screenregions[RGN_LEVELLIST];
     if (list.levels.empty()) printtextcentered("NO LEVELS IN THIS FOLDER", 90, 0);
     for (int row = 0; row < listrows() && list.top + row < levelcount(); row++) {
         const levelentry &e = list.levels[list.top + row];
         int y = regionrow(RGN_LEVELLIST, row), table = list.top + row == list.selected ? 1 : 0;
+        if (table) highlightrow(y);
         char size[16];
         if (e.width >= 0) std::snprintf(size, sizeof size, "%dX%d", e.width, e.height);
         else std::snprintf(size, sizeof size, "?");
