@@ -98,6 +98,12 @@ void saveall()
 {
     char name[NAMEFIELDBYTES] = "";
     if (!asklevelname("SAVE ALL LEVELDATA:", name)) return;
+    if (!mayreplace(name)) return;
+    savenamedlevel(name);
+}
+
+void savenamedlevel(const char *name)
+{
     int saved = savelevel(name);
     io_syncfiles();
     if (!saved) return;
@@ -111,6 +117,11 @@ void loadall()
 {
     char name[NAMEFIELDBYTES] = "";
     if (!asklevelname("LOAD ALL LEVELDATA:", name)) return;
+    loadnamedlevel(name);
+}
+
+void loadnamedlevel(const char *name)
+{
     beginload();
     std::string loaded;  // the name typed, or the level it meant but for case
     if (!loadlevel(name, &loaded)) return;

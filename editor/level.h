@@ -248,6 +248,10 @@ int textprompt(int fields, const char *const captions[], char *const buffers[],
 // Each command: its prompt, then the file work below.
 void saveall();                     // "SAVE ALL LEVELDATA:"
 void loadall();                     // "LOAD ALL LEVELDATA:"
+// Their work after the prompt: the whole level under name, one undo step
+// for a load; the name becomes the level's when it worked.
+void savenamedlevel(const char *name);
+void loadnamedlevel(const char *name);
 void savemap();                     // "SAVE MAPFILE:"
 void loadmap();                     // "LOAD MAPFILE:"
 void saveblocks();                  // "SAVE BLOCKFILE:"

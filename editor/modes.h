@@ -7,6 +7,9 @@
 #ifndef LEVELSMITH_MODES_H
 #define LEVELSMITH_MODES_H
 
+#include <string>
+#include <vector>
+
 // ---------------------------------------------------------------------------
 // The mode table (modetable.cpp)
 // ---------------------------------------------------------------------------
@@ -84,6 +87,8 @@ enum {
     RGN_PANELBLOCK,
     RGN_CHOOSER,
     RGN_OVERVIEW,
+    RGN_LEVELLIST,
+    RGN_LEVELPICTURE,
     RGN_COUNT
 };
 extern const screenregion screenregions[RGN_COUNT];
@@ -132,6 +137,24 @@ void drawoverviewframe();
 // until the next key or click.
 void helppage(const modeinfo &mode);
 void drawhelpframe(const modeinfo &mode);
+// The level workshop (workshop.cpp): Ctrl+O the level list of the current
+// folder, Ctrl+N a new level, Ctrl+S a save under the level's name. Every
+// mode's frameinput hands them over; each opens its screen from there.
+void workshopkeys();
+// Every base name with a map file in folder, sorted ignoring case, with the
+// map size read from the map file's first bytes (-1 when it has none). A map
+// that is no plain file is left out, and so is a name the font cannot show.
+struct levelentry {
+    std::string base;
+    int width = -1, height = -1;
+};
+std::vector<levelentry> listlevels(const char *folder);
+void levellist();                   // Return loads as F9, Ctrl+T takes the tile set
+void asknewlevel();                 // Y keeps chars and blocks, N clears all
+void quicksave();                   // under levelname, else F10's prompt
+// Before a whole-level save under base: 1 when it may go ahead (no other
+// level's files there, or the answer was Y).
+int mayreplace(const char *base);
 
 // ---------------------------------------------------------------------------
 // Char editing operations (charedit.cpp); all work on charnum

@@ -31,6 +31,10 @@ const screenregion screenregions[RGN_COUNT] = {
     {0, 0, 320, 160, 0, 0},
     // RGN_OVERVIEW: room for the whole map, scaled down
     {0, 0, 320, 160, 0, 0},
+    // RGN_LEVELLIST: the level list's rows, a name and a map size each
+    {4, 14, 164, 171, 9, 9},
+    // RGN_LEVELPICTURE: room for the highlighted level's map, scaled down
+    {172, 14, 144, 144, 0, 0},
 };
 
 int inregion(int region, int x, int y)

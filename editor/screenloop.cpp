@@ -62,7 +62,11 @@ static void takeframe(int blink, int undokeys, int takeclose)
     }
 }
 
-void frameinput(int blink) { takeframe(blink, 1, 1); }
+void frameinput(int blink)
+{
+    takeframe(blink, 1, 1);
+    workshopkeys();  // Ctrl+O, Ctrl+N, Ctrl+S in every mode
+}
 
 void runscreen(const screendef &screen)
 {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs levelsmith under Xvfb on the demo level of sample/ and writes a
 # picture of each of the four modes to docs/ (mode1.png ... mode4.png), of
-# the block chooser (chooser.png) and of the map mode's help page (help.png).
+# the block chooser (chooser.png), of the map mode's help page (help.png)
+# and of the level list (levels.png).
 # LEVELSMITH=<binary> picks another build than build/editor/levelsmith.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,6 +55,20 @@ shot mode3
 key F7
 moveto 200 90
 shot mode4
+
+# Two more levels beside the demo for the level list (Ctrl+O), the demo
+# highlighted with its picture.
+for name in castle caves; do
+    key F10
+    for i in 1 2 3 4 5 6; do key BackSpace; done
+    typetext "$name"
+    key Return
+done
+xdotool keydown ctrl; pause; key o; xdotool keyup ctrl; pause
+key Down
+moveto 300 190
+shot levels
+key Escape
 
 key Escape
 wait "$editorpid" || true

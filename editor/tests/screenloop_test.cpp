@@ -82,6 +82,11 @@ TEST_F(ScreenLoop, WhatClosesAScreenChangesNothingInTheLevel)
         {"prompt", MODE_BLOCKS, {press(KEY_F3)}, 180, 10, MOUSE_RIGHT, {press(KEY_ESCAPE)}},
         {"quit question", MODE_MAP, {press(KEY_ESCAPE)}, 40, 40, MOUSE_RIGHT, {press('a')}},
         {"quit question", MODE_BLOCKS, {press(KEY_ESCAPE)}, 180, 10, MOUSE_LEFT, {press('a')}},
+        {"level list", MODE_MAP, {ctrl('o')}, 40, 40, MOUSE_RIGHT, {}},
+        {"level list by Escape", MODE_MAP, {ctrl('o')}, 40, 40, MOUSE_LEFT, {press(KEY_ESCAPE)}},
+        {"level list by Escape", MODE_BLOCKS, {ctrl('o')}, 180, 10, MOUSE_LEFT, {press(KEY_ESCAPE)}},
+        {"new level question", MODE_MAP, {ctrl('n')}, 40, 40, MOUSE_RIGHT, {press('a')}},
+        {"new level question by Escape", MODE_ACTORS, {ctrl('n')}, 100, 40, MOUSE_LEFT, {press(KEY_ESCAPE)}},
     };
     for (const closing &c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen << " over mode " << c.mode << ", button " << c.button);
@@ -176,6 +181,8 @@ TEST_F(ScreenLoop, TheUndoKeysActOnlyWhereTheScreenSaysSo)
         {"prompt", MODE_MAP, {press(KEY_F1)}, {press(KEY_ESCAPE)}, false},
         {"quit question", MODE_MAP, {press(KEY_ESCAPE)}, {press('a')}, false},
         {"quit question", MODE_BLOCKS, {press(KEY_ESCAPE)}, {press('a')}, false},
+        {"level list", MODE_MAP, {ctrl('o')}, {press(KEY_ESCAPE)}, false},
+        {"new level question", MODE_MAP, {ctrl('n')}, {}, false},  // the key answers no
     };
     frame ctrlshiftz = withmods(press('z'), {KEY_LCTRL, KEY_LSHIFT});
     ctrlshiftz.ascii = 'z' & 31;
