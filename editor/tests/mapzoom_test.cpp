@@ -190,3 +190,24 @@ TEST_F(MapZoom, ModesThreeAndFourShowTheMapAtFullSize)
 }
 
 } // namespace
+
+namespace {
+
+// Every key of the viewing aids is on the help page of each mode it works in.
+TEST(ViewAidHelp, EveryKeyIsOnItsHelpPages)
+{
+    struct { int mode; std::vector<std::string> keys; } cases[] = {
+        {MODE_BLOCKS, {"CTRL+G"}},
+        {MODE_MAP, {"CTRL+G", "CTRL+L", "CTRL+WHEEL", "CTRL+PGDN", "CTRL+PGUP"}},
+        {MODE_ACTORS, {"CTRL+G"}},
+        {MODE_ZONES, {"CTRL+G"}},
+    };
+    for (auto &t : cases)
+        for (const std::string &key : t.keys) {
+            bool found = false;
+            for (const helpline *h = modeof(t.mode).help; h->keys; h++) found = found || key == h->keys;
+            EXPECT_TRUE(found) << key << " in mode " << t.mode;
+        }
+}
+
+} // namespace
