@@ -124,6 +124,7 @@ void actormode()
         frameinput(1);
         if (modeswitchkeys()) return;
         scrollkeys();
+        viewaidkeys();
         placetypekeys();
         placetype = static_cast<unsigned char>(placetype + mousewheel);  // as z and x
         mapfilekeys();

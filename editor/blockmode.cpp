@@ -115,7 +115,9 @@ void drawblockframe()
             gfx_drawsprite(sheet.x + (charnum % SHEETCOLUMNS) * CHARPIXELS, sheet.y + (charnum / SHEETCOLUMNS) * CHARPIXELS,
                            SPR_FRAME);
     }
+    if (showgrid) drawblockgrid();
     drawlevelstatus();
+    drawreadout();
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
@@ -267,6 +269,7 @@ void blockmode()
         }
         if (blockkey(keycode)) return;
         charflipkeys();
+        viewaidkeys();
         wheelsteps();
         colorpanel();
         sheetpick();

@@ -12,22 +12,23 @@
 // ---------------------------------------------------------------------------
 // A view cell beyond the map's edge: the screen background crossed by grey
 // diagonals, unlike any block.
-static void drawoutsidecell(int x0, int y0)
+static void drawoutsidecell(int x0, int y0, int side)
 {
     if (!gfx_vbuffer) return;
-    for (int y = 0; y < BLOCKPIXELS; y++)
-        for (int x = 0; x < BLOCKPIXELS; x++)
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
             gfx_vbuffer[(y0 + y) * gfx_virtualxsize + x0 + x] = ((x + y) & 7) ? BGCOLOR : OUTSIDECOLOR;
 }
 
 static void drawmapview()
 {
-    for (int r = scrolly; r < scrolly + VIEWBLOCKSY; r++)
-        for (int c = scrollx; c < scrollx + VIEWBLOCKSX; c++) {
+    int zoom = viewzoom(), side = viewcellpixels();
+    for (int r = scrolly; r < scrolly + viewblocksy(); r++)
+        for (int c = scrollx; c < scrollx + viewblocksx(); c++) {
             if (c >= mapsizex || r >= mapsizey)
-                drawoutsidecell(viewcellx(c), viewcelly(r));
+                drawoutsidecell(viewcellx(c), viewcelly(r), side);
             else
-                drawblockimage(viewcellx(c), viewcelly(r), mapblock(c, r));
+                drawblockzoomed(viewcellx(c), viewcelly(r), mapblock(c, r), zoom);
         }
 }
 
@@ -57,20 +58,25 @@ void drawmappanel()
     printtext(modeof(MODE_MAP).name, 0, panelrow(2), 0);
     printtext("H: HELP", 80, panelrow(2), 0);
     drawblockimage(screenregions[RGN_PANELBLOCK].x, screenregions[RGN_PANELBLOCK].y, blocknum);
+    if (maplayers & LAYER_ZONES)
+        for (int z = 0; z < NUMZONES; z++) drawzonecorners(z);
+    if (maplayers & LAYER_ACTORS) {
+        int actors, doors;
+        drawactorsanddoors(&actors, &doors, 0);
+    }
     drawmapselection();
 }
 
 // ---------------------------------------------------------------------------
 // Mode 4
 // ---------------------------------------------------------------------------
-static int inview(int dx, int dy) { return dx >= 0 && dx < VIEWBLOCKSX && dy >= 0 && dy < VIEWBLOCKSY; }
+static int inview(int dx, int dy) { return dx >= 0 && dx < viewblocksx() && dy >= 0 && dy < viewblocksy(); }
 
-void drawzonepanel()
+void drawzonecorners(int z)
 {
     // Two-pixel corners: top and left of the top left cell, bottom and
     // right of the bottom right one.
-    const int last = BLOCKPIXELS - 1;
-    int z = zonenum;
+    const int last = viewcellpixels() - 1;
     if (inview(zonex1[z] - scrollx, zoney1[z] - scrolly)) {
         int x = viewcellx(zonex1[z]), y = viewcelly(zoney1[z]);
         gfx_line(x, y, x + last, y, 1);
@@ -85,6 +91,12 @@ void drawzonepanel()
         gfx_line(x, y + last - 1, x + last, y + last - 1, 1);
         gfx_line(x, y + last, x + last, y + last, 1);
     }
+}
+
+void drawzonepanel()
+{
+    int z = zonenum;
+    drawzonecorners(z);
     printmousecell();
     formattext("ZONE %03d (%02d,%02d)-(%02d,%02d)", z, zonex1[z], zoney1[z], zonex2[z] - 1, zoney2[z] - 1);
     printline(80, panelrow(0));
@@ -152,17 +164,23 @@ static void drawselectedactor()
     printcut(textbuffer, 0, panelrow(2), COLUMN_COUNTERS);
 }
 
-void drawactorpanel()
+// Each actor's marker where its fine position puts it, with its type and
+// parameter under it, and each door's number and destination; counts the
+// slots in use. With blink set the markers blink. A zoomed view has no room
+// for the texts: markers alone, and a white outline for each door.
+void drawactorsanddoors(int *actors, int *doors, int blink)
 {
-    int actors = 0, doors = 0;
+    const int zoom = viewzoom(), side = viewcellpixels();
+    *actors = *doors = 0;
     for (int i = 0; i < NUMACTORS; i++) {
         if (!acttype[i]) continue;
-        actors++;
+        ++*actors;
         int dx = actx[i] - scrollx, dy = acty[i] - scrolly;
         if (!inview(dx, dy)) continue;
-        int px = viewcellx(actx[i]) + levelfile::finestep * levelfile::finex(actfine[i]);
-        int py = viewcelly(acty[i]) + levelfile::finestep * levelfile::finey(actfine[i]);
-        if (blinkcounter <= 15) gfx_drawsprite(px - 4, py, SPR_FRAME);
+        int px = viewcellx(actx[i]) + ((levelfile::finestep * levelfile::finex(actfine[i])) >> zoom);
+        int py = viewcelly(acty[i]) + ((levelfile::finestep * levelfile::finey(actfine[i])) >> zoom);
+        if (!blink || blinkcounter <= 15) gfx_drawsprite(px - (4 >> zoom), py, SPR_FRAME);
+        if (zoom != ZOOM_FULL) continue;
         formattext("A%03d", acttype[i]);
         printline(px - 20, py + 12);
         formattext("P%03d", actparam[i]);
@@ -170,10 +188,14 @@ void drawactorpanel()
     }
     for (int i = 0; i < NUMDOORS; i++) {
         if (doordest[i] == DOORFREE) continue;
-        doors++;
+        ++*doors;
         int dx = doorx[i] - scrollx, dy = doory[i] - scrolly;
         if (!inview(dx, dy)) continue;
         int x = viewcellx(doorx[i]), y = viewcelly(doory[i]);
+        if (zoom != ZOOM_FULL) {
+            outline(x, y, side, side, 1);
+            continue;
+        }
         printtext("DOOR", x, y, 0);
         formattext("%03d", i);
         printline(x, y + 8);
@@ -181,6 +203,12 @@ void drawactorpanel()
         formattext("%03d", doordest[i]);
         printline(x, y + 24);
     }
+}
+
+void drawactorpanel()
+{
+    int actors, doors;
+    drawactorsanddoors(&actors, &doors, 1);
     formattext("ACTOR  %d", placetype);
     printline(COLUMN_COUNTERS, panelrow(0));
     formattext("ACTORS %d", actors);
@@ -198,6 +226,7 @@ void drawactorpanel()
 void drawinfo()
 {
     drawmapview();
+    if (showgrid) drawmapgrid();
     if (modeof(editmode).panel) modeof(editmode).panel();
 }
 

@@ -187,11 +187,17 @@ void clampscroll()
 {
     // The upper bound goes first so that a map smaller than the view, whose
     // bound is negative, still ends with the view at 0.
-    if (scrollx > mapsizex - VIEWBLOCKSX) scrollx = mapsizex - VIEWBLOCKSX;
-    if (scrolly > mapsizey - VIEWBLOCKSY) scrolly = mapsizey - VIEWBLOCKSY;
+    if (scrollx > mapsizex - viewblocksx()) scrollx = mapsizex - viewblocksx();
+    if (scrolly > mapsizey - viewblocksy()) scrolly = mapsizey - viewblocksy();
     if (scrollx < 0) scrollx = 0;
     if (scrolly < 0) scrolly = 0;
 }
+
+int mapzoom = ZOOM_FULL;
+int viewzoom() { return editmode == 2 && mapzoom >= ZOOM_FULL && mapzoom <= ZOOM_QUARTER ? mapzoom : ZOOM_FULL; }
+int viewblocksx() { return VIEWBLOCKSX << viewzoom(); }
+int viewblocksy() { return VIEWBLOCKSY << viewzoom(); }
+int viewcellpixels() { return BLOCKPIXELS >> viewzoom(); }
 
 int clampto(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 

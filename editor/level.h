@@ -160,6 +160,15 @@ void setlevelbytes(const unsigned char *from);
 // column/row, never negative (maps narrower than 10 or lower than 5 blocks
 // keep the view at 0).
 void clampscroll();
+// The map view of mode 2 at full size (0: 10 x 5 blocks), half size (1:
+// 20 x 10 blocks of 16 pixels) or quarter size (2: 40 x 20 blocks of 8);
+// modes 3 and 4 always show it at full size.
+enum { ZOOM_FULL = 0, ZOOM_HALF = 1, ZOOM_QUARTER = 2 };
+extern int mapzoom;
+int viewzoom();                     // mapzoom in mode 2, else ZOOM_FULL
+int viewblocksx();                  // map cells across and down the view
+int viewblocksy();
+int viewcellpixels();               // the side of one view cell in pixels
 // The level's arrays as the level file readers and writers take them.
 levelfile::arrays editorarrays();
 // Block number in map cell (c, r); 0 for a cell outside the 255 x 255 buffer.
@@ -182,6 +191,9 @@ void markcharsinuse();
 void drawcharsheet();               // whole sheet to (32, 128) of gfx_vbuffer
 void drawblockimage(int x, int y, int b);
 void drawblockhalf(int x, int y, int b); // 16 x 16: every other pixel and line
+// Block b's image at the size of a view cell at zoom (32, 16 or 8 pixels),
+// from caches of scaled images rebuilt with the full-size ones.
+void drawblockzoomed(int x, int y, int b, int zoom);
 
 // ---------------------------------------------------------------------------
 // Start-up and mode loop (startup.cpp)

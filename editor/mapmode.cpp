@@ -9,10 +9,10 @@
 // ---------------------------------------------------------------------------
 // Shared by modes 2-4
 // ---------------------------------------------------------------------------
-int mousecolumn() { return scrollx + (mousex - screenregions[RGN_MAPVIEW].x) / BLOCKPIXELS; }
-int mouserow() { return scrolly + (mousey - screenregions[RGN_MAPVIEW].y) / BLOCKPIXELS; }
-int viewcellx(int c) { return screenregions[RGN_MAPVIEW].x + (c - scrollx) * BLOCKPIXELS; }
-int viewcelly(int r) { return screenregions[RGN_MAPVIEW].y + (r - scrolly) * BLOCKPIXELS; }
+int mousecolumn() { return scrollx + (mousex - screenregions[RGN_MAPVIEW].x) / viewcellpixels(); }
+int mouserow() { return scrolly + (mousey - screenregions[RGN_MAPVIEW].y) / viewcellpixels(); }
+int viewcellx(int c) { return screenregions[RGN_MAPVIEW].x + (c - scrollx) * viewcellpixels(); }
+int viewcelly(int r) { return screenregions[RGN_MAPVIEW].y + (r - scrolly) * viewcellpixels(); }
 
 int mouseovermap()
 {
@@ -63,6 +63,7 @@ void drawmapframe()
     gfx_fillscreen(BGCOLOR);
     drawinfo();
     drawlevelstatus();
+    drawreadout();
     drawmessage();
     gfx_drawsprite(mousex, mousey, SPR_POINTER);
     gfx_showscreen();
@@ -94,6 +95,40 @@ static void mapsizekeys()
     }
 }
 
+// ---------------------------------------------------------------------------
+// Zoom and layers
+// ---------------------------------------------------------------------------
+// The view steps to zoom z with the cell under the pointer (the middle
+// cell when the pointer is off the view) staying where it is on screen, as
+// far as the clamp of the view allows.
+void setmapzoom(int z)
+{
+    z = clampto(z, ZOOM_FULL, ZOOM_QUARTER);
+    const screenregion &v = screenregions[RGN_MAPVIEW];
+    int x = mousex - v.x, y = mousey - v.y;
+    if (!inregion(RGN_MAPVIEW, mousex, mousey)) {
+        x = v.w / 2;
+        y = v.h / 2;
+    }
+    int c = scrollx + x / viewcellpixels(), r = scrolly + y / viewcellpixels();
+    mapzoom = z;
+    scrollx = c - x / viewcellpixels();
+    scrolly = r - y / viewcellpixels();
+    clampscroll();
+}
+
+// Ctrl+wheel and Ctrl+Page Down/Up: down makes the blocks smaller. Returns
+// 1 when the wheel went to the zoom (it then steps no block).
+static int zoomkeys()
+{
+    if (!ctrlheld()) return 0;
+    if (keycode == KEY_PAGEDOWN) setmapzoom(mapzoom + 1);
+    if (keycode == KEY_PAGEUP) setmapzoom(mapzoom - 1);
+    if (!mousewheel) return 0;
+    setmapzoom(mapzoom + (mousewheel > 0 ? 1 : -1));
+    return 1;
+}
+
 // Return: the current block gets private chars and mode 1 edits it.
 static int handover()
 {
@@ -111,13 +146,16 @@ void mapmode()
 {
     renderallblocks();
     stamping = 0;
+    clampscroll();  // the view may have been left scrolled at another size
     for (;;) {
         frameinput(0);
         int tookmouse = mapselectioninput();
         if (modeswitchkeys()) return;
         scrollkeys();
         mapsizekeys();
-        blocknum = clampto(blocknum + mousewheel, 0, 255);  // the wheel steps as z and x
+        viewaidkeys();
+        if (ctrlkey == 'l') maplayers = (maplayers + 1) & 3;
+        if (!zoomkeys()) blocknum = clampto(blocknum + mousewheel, 0, 255);  // the wheel steps as z and x
         if (keycode == 'v') mapoverview();
         if (keycode == 'b' || keycode == KEY_SPACE) {
             int b = chooseblock(keycode, keycode == KEY_SPACE);

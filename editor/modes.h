@@ -252,6 +252,30 @@ void scrollkeys();
 void mapfilekeys();
 // The end of every frame of modes 2-4: background, drawinfo, pointer, show.
 void drawmapframe();
+// Map zoom of mode 2 (see mapzoom): to zoom z, the cell under the pointer
+// kept in place.
+void setmapzoom(int z);
+
+// ---------------------------------------------------------------------------
+// Viewing aids (viewaids.cpp): grid, hover read-out, map layers
+// ---------------------------------------------------------------------------
+extern int showgrid;                // Ctrl+G: lines between blocks, chars and pixels
+// Ctrl+L in mode 2: what the map view shows over the blocks.
+enum { LAYER_ACTORS = 1, LAYER_ZONES = 2 };
+extern int maplayers;               // LAYER_ACTORS | LAYER_ZONES bits
+void viewaidkeys();                 // Ctrl+G, in every mode
+// A dotted line of black and white, visible on every colour: across from
+// (x, y) w pixels, or down h pixels (the other size 1).
+void dottedline(int x, int y, int w, int h);
+void drawmapgrid();                 // between the cells of the map view
+void drawblockgrid();               // mode 1: block view and char zoom
+// The foot line: what lies under the pointer (map cell, block, actor, door,
+// zone; in mode 1 char and colour byte). Not while a message shows.
+void drawreadout();
+// Overlays of modes 3 and 4, also the layers of mode 2.
+void drawactorsanddoors(int *actors, int *doors, int blink);
+void drawzonecorners(int z);
+
 // Key p of mode 2: NAME.png of the level beside its files (levelpicture.cpp).
 int savelevelpicture(const char *name); // 1 when written
 void writepicture();                    // levelname + ".png", with a message

@@ -72,8 +72,8 @@ static void drawviewrectangle()
     if (mapisempty()) return;
     int x1 = picturex + scrollx * BLOCKPIXELS * picturew / mapw();
     int y1 = picturey + scrolly * BLOCKPIXELS * pictureh / maph();
-    int x2 = picturex + (scrollx + VIEWBLOCKSX) * BLOCKPIXELS * picturew / mapw() - 1;
-    int y2 = picturey + (scrolly + VIEWBLOCKSY) * BLOCKPIXELS * pictureh / maph() - 1;
+    int x2 = picturex + (scrollx + viewblocksx()) * BLOCKPIXELS * picturew / mapw() - 1;
+    int y2 = picturey + (scrolly + viewblocksy()) * BLOCKPIXELS * pictureh / maph() - 1;
     x2 = clampto(x2, x1, picturex + picturew - 1);
     y2 = clampto(y2, y1, picturey + pictureh - 1);
     outline(x1, y1, x2 - x1 + 1, y2 - y1 + 1, 1);
@@ -105,8 +105,8 @@ static int overviewinput()
     if (keyascii == KEY_ESCAPE || keycode == 'v' || (mousebuttons & MOUSE_RIGHT && !(prevmousebuttons & MOUSE_RIGHT))) return 1;
     int c, r;
     if (mousebuttons & MOUSE_LEFT && !(prevmousebuttons & MOUSE_LEFT) && overviewcell(mousex, mousey, &c, &r)) {
-        scrollx = c - VIEWBLOCKSX / 2;
-        scrolly = r - VIEWBLOCKSY / 2;
+        scrollx = c - viewblocksx() / 2;
+        scrolly = r - viewblocksy() / 2;
         clampscroll();
         overviewpending = 1;
     }

@@ -15,9 +15,27 @@ static levelfile::zonecolours currentcolours()
     return levelfile::coloursofzone(editorarrays(), zonenum);
 }
 
+// Scaled copies of the block images for the zoomed map view: every second
+// (half) or fourth (quarter) pixel of every second or fourth line, so that
+// a frame copies them as it copies the full-size ones.
+constexpr int HALFPIXELS = BLOCKPIXELS / 2, QUARTERPIXELS = BLOCKPIXELS / 4;
+static unsigned char blockhalfimage[NUMBLOCKS * HALFPIXELS * HALFPIXELS];
+static unsigned char blockquarterimage[NUMBLOCKS * QUARTERPIXELS * QUARTERPIXELS];
+
+static void scaleblock(int b, unsigned char *to, int side)
+{
+    const unsigned char *src = blockimage + b * BLOCKIMAGESIZE;
+    int step = BLOCKPIXELS / side;
+    to += b * side * side;
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) to[y * side + x] = src[y * step * BLOCKPIXELS + x * step];
+}
+
 static void decodeblock(int b, levelfile::zonecolours zc)
 {
     levelfile::decodeblock(editorarrays(), b, zc, blockimage + b * BLOCKIMAGESIZE, BLOCKPIXELS);
+    scaleblock(b, blockhalfimage, HALFPIXELS);
+    scaleblock(b, blockquarterimage, QUARTERPIXELS);
 }
 
 // ---------------------------------------------------------------------------
@@ -96,6 +114,17 @@ void drawcharsheet()
 void drawblockimage(int x, int y, int b)
 {
     copyrect(blockimage + (b & 255) * BLOCKIMAGESIZE, BLOCKPIXELS, BLOCKPIXELS, BLOCKPIXELS, x, y);
+}
+
+void drawblockzoomed(int x, int y, int b, int zoom)
+{
+    b &= 255;
+    if (zoom == ZOOM_HALF)
+        copyrect(blockhalfimage + b * HALFPIXELS * HALFPIXELS, HALFPIXELS, HALFPIXELS, HALFPIXELS, x, y);
+    else if (zoom == ZOOM_QUARTER)
+        copyrect(blockquarterimage + b * QUARTERPIXELS * QUARTERPIXELS, QUARTERPIXELS, QUARTERPIXELS, QUARTERPIXELS, x, y);
+    else
+        drawblockimage(x, y, b);
 }
 
 void drawblockhalf(int x, int y, int b)

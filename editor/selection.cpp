@@ -125,8 +125,8 @@ static void dragcell(int *c, int *r)
 {
     const screenregion &v = screenregions[RGN_MAPVIEW];
     int x = clampto(mousex - v.x, 0, v.w - 1), y = clampto(mousey - v.y, 0, v.h - 1);
-    *c = clampto(scrollx + x / BLOCKPIXELS, 0, mapsizex - 1);
-    *r = clampto(scrolly + y / BLOCKPIXELS, 0, mapsizey - 1);
+    *c = clampto(scrollx + x / viewcellpixels(), 0, mapsizex - 1);
+    *r = clampto(scrolly + y / viewcellpixels(), 0, mapsizey - 1);
 }
 
 // A drag held at an edge of the view (or beyond it) scrolls the view.
@@ -251,9 +251,9 @@ static void drawstamp()
     if (c + w > mapsizex) w = mapsizex - c;
     if (r + h > mapsizey) h = mapsizey - r;
     int vx0 = c - scrollx, vy0 = r - scrolly;  // in view: the cell under the pointer
-    for (int y = 0; y < h && vy0 + y < VIEWBLOCKSY; y++)
-        for (int x = 0; x < w && vx0 + x < VIEWBLOCKSX; x++)
-            drawblockimage(viewcellx(c + x), viewcelly(r + y), clip[y * clipw + x]);
+    for (int y = 0; y < h && vy0 + y < viewblocksy(); y++)
+        for (int x = 0; x < w && vx0 + x < viewblocksx(); x++)
+            drawblockzoomed(viewcellx(c + x), viewcelly(r + y), clip[y * clipw + x], viewzoom());
     cellframe(c, r, c + w - 1, r + h - 1);
 }
 

@@ -25,6 +25,7 @@ void zonemode()
         frameinput(1);
         if (modeswitchkeys()) return;
         scrollkeys();
+        viewaidkeys();
         zonekeys(zonenum);
         mapfilekeys();
         if (mouseovermap()) {

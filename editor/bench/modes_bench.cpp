@@ -80,6 +80,25 @@ void BM_Frame(benchmark::State &state)
 }
 BENCHMARK(BM_Frame)->ArgName("mode")->Arg(1)->Arg(2)->Arg(3)->Arg(4);
 
+// A map frame of mode 2 at each size (0 full, 1 half, 2 quarter); extra 1
+// adds the grid, both layers and the read-out (the pointer is over the view).
+void BM_MapFrameZoom(benchmark::State &state)
+{
+    busylevel();
+    editmode = MODE_MAP;
+    mapzoom = static_cast<int>(state.range(0));
+    int extras = static_cast<int>(state.range(1));
+    showgrid = extras;
+    maplayers = extras ? LAYER_ACTORS | LAYER_ZONES : 0;
+    for (auto _ : state) {
+        drawmapframe();
+        benchmark::DoNotOptimize(gfx_vbuffer[0]);
+    }
+    mapzoom = ZOOM_FULL;
+    showgrid = maplayers = 0;
+}
+BENCHMARK(BM_MapFrameZoom)->ArgNames({"zoom", "extras"})->ArgsProduct({{0, 1, 2}, {0, 1}});
+
 // As above, but the pointer moves every frame, so gfx_showscreen finds a
 // changed screen and hands it to SDL (the unchanged frames above skip that).
 void BM_FrameMoving(benchmark::State &state)

@@ -275,6 +275,9 @@ inline void resetall()
     std::memset(blockclip, 0, sizeof blockclip);
     dropselection();
     forgetclipboard();
+    mapzoom = ZOOM_FULL;
+    showgrid = 0;
+    maplayers = 0;
     resetnames();
     clearinput();
 }

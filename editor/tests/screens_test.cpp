@@ -166,10 +166,9 @@ TEST_F(Screens, Map)
         for (int x = 0; x < 32; x++) ASSERT_EQ(shot[(160 + y) * 320 + 288 + x], blockimage[9 * 1024 + y * 32 + x]);
 }
 
-TEST_F(Screens, ActorsAndDoors)
+// Four actors (one out of view) and two doors.
+void actorsanddoors()
 {
-    editmode = 3;
-    placetype = 2;
     struct { int x, y, fine, type, param, flags, weapon, attr; } actors[] = {
         {1, 1, 0x00, 2, 255, 0x8A, 1, 3}, {3, 2, 0x77, 1, 0, 0, 1, 0}, {6, 3, 0xEE, 2, 40, 0, 0, 0}, {50, 5, 0, 2, 1, 0, 0, 0},
     };
@@ -190,6 +189,13 @@ TEST_F(Screens, ActorsAndDoors)
     doory[4] = 4;
     doordest[4] = 0;
     doordest[7] = 255;  // free: neither drawn nor counted
+}
+
+TEST_F(Screens, ActorsAndDoors)
+{
+    editmode = 3;
+    placetype = 2;
+    actorsanddoors();
     auto shot = screenafter(actormode, {mouse(40, 40), idle()});
     expectgolden("mode3", shot);
     auto pickup = screenafter(actormode, {mouse(110, 80), idle()});
@@ -358,6 +364,67 @@ TEST_F(Screens, SelectionAndStamp)
     editmode = 2;
     shot = screenafter(mapmode, {ctrl('c'), held(0), ctrl('v'), held(0), mouse(250, 120), idle()});
     expectgolden("stamp", shot);
+}
+
+// The grid between the cells of the half-size map view, the pointer below
+// the view (no read-out).
+TEST_F(Screens, MapGridAtHalfSize)
+{
+    editmode = 2;
+    mapzoom = ZOOM_HALF;
+    showgrid = 1;
+    scrollx = 4;
+    auto shot = screenafter(mapmode, {mouse(300, 196), idle()});
+    expectgolden("grid-map-half", shot);
+    // Every line is dotted black and white.
+    for (int y = 0; y < 160; y++) EXPECT_EQ(shot[y * 320 + 16], (16 + y) & 1) << y;
+    for (int x = 0; x < 300; x++) EXPECT_EQ(shot[16 * 320 + x], (16 + x) & 1) << x;
+}
+
+// Mode 1 with the grid over the block view and the zoom of a multicolour
+// char (lines between pixel pairs), the pointer on the char sheet: the
+// read-out names char 37 and its colour byte.
+TEST_F(Screens, CharGridAndReadOut)
+{
+    editmode = 1;
+    charnum = 21;
+    charcolor[21] = 0x0D;
+    renderall();
+    blocknum = 5;
+    showgrid = 1;
+    auto shot = screenafter(blockmode, {mouse(32 + 5 * 8 + 3, 128 + 8 + 2), idle()});
+    expectgolden("grid-readout-mode1", shot);
+    // A message takes the foot line: no read-out under it.
+    showgrid = 0;
+    showmessage("SAVED", 0);
+    auto message = screenafter(blockmode, {mouse(32 + 5 * 8 + 3, 128 + 8 + 2), idle()});
+    clearmessage();
+    auto plain = screenafter(blockmode, {mouse(0, 120), idle()});
+    showmessage("SAVED", 0);
+    auto messageonly = screenafter(blockmode, {mouse(0, 120), idle()});
+    clearmessage();
+    for (int y = 189; y < 200; y++)
+        for (int x = 0; x < 320; x++) ASSERT_EQ(message[y * 320 + x], messageonly[y * 320 + x]) << x << "," << y;
+    EXPECT_NE(plain, messageonly);
+}
+
+// Mode 2 with both layers: actors, doors and zone corners at full and at
+// quarter size, with the read-out of the cell under the pointer.
+TEST_F(Screens, MapLayers)
+{
+    actorsanddoors();
+    zonex1[1] = 2;
+    zoney1[1] = 1;
+    zonex2[1] = 7;
+    zoney2[1] = 4;
+    editmode = 2;
+    auto shot = screenafter(mapmode, {ctrl('l'), held(0), ctrl('l'), held(0), ctrl('l'), held(0), mouse(100, 70), idle()});
+    ASSERT_EQ(maplayers, LAYER_ACTORS | LAYER_ZONES);
+    expectgolden("layers", shot);
+    editmode = 2;
+    mapzoom = ZOOM_QUARTER;
+    shot = screenafter(mapmode, {mouse(100, 70), idle()});
+    expectgolden("layers-quarter", shot);
 }
 
 } // namespace
