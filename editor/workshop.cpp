@@ -483,6 +483,10 @@ static bool samefile(const std::string &a, const std::string &b)
 
 int mayreplace(const char *base)
 {
+    // A blank name (a folder alone, or spaces) asks nothing: the save refuses it.
+    const char *slash = std::strrchr(base, '/');
+    const char *file = slash ? slash + 1 : base;
+    if (file[std::strspn(file, " ")] == '\0') return 1;
     bool exists = false, ours = levelname[0] && std::strcmp(base, levelname) == 0;
     for (int f = 0; f < levelfile::numfiles; f++) {
         auto id = static_cast<levelfile::fileid>(f);

@@ -230,7 +230,7 @@ TEST_F(commands, import_png_replaces_a_level_only_with_force)
         EXPECT_EQ(snapshot(), before);
         r = lp({"import-png", "in.png", "lev", "--multicolour", "--force"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, "in.png: colours matched to the levelsmith palette\n");
         EXPECT_EQ(levelbytes("lev"), fresh);
     }
 }
@@ -412,7 +412,8 @@ TEST_F(commands, a_dash_input_of_import_png_is_standard_input)
     std::string png = slurp(path("in.png"));
     runresult r = lp({"import-png", "-", "fromstdin", "--multicolour"}, &png);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "standard input: colours matched to the levelsmith palette\n");
     EXPECT_EQ(levelbytes("fromstdin"), levelbytes("fromfile"));
     // Messages name standard input.
     for (const std::string &bad : {std::string(), std::string("GIF89a"), png.substr(0, png.size() / 2)}) {
