@@ -128,32 +128,78 @@ static bool gfx_placepicture(bool full)
     return true;
 }
 
-// A window manager lays a full-screen window over the whole display.
-// Without one, the window keeps the place the window had and reaches past
-// the display's edge, cutting off the picture; the engine then moves it to
-// the display's corner itself. A window that a window manager has framed
-// (no longer a child of the root window) is left to it.
-static void gfx_fullscreentocorner()
-{
+// Without a window manager nobody places the window: a full screen stays
+// where the window was and reaches past the display's edge, cutting off the
+// picture, and so can a window that grows. The engine then does what a
+// window manager would: it lays the full screen at the display's corner,
+// puts the window back where it was before full screen, and moves a window
+// in as far as it must to fit the display. A window that a window manager
+// has framed (it is no longer a child of the root window) is left to it.
 #if defined(SDL_VIDEO_DRIVER_X11)
+struct GfxXWindow {
+    Display *display = nullptr;
+    Window window = 0;
+    int x = 0, y = 0;                   // its top left corner on the display
+    unsigned displayw = 0, displayh = 0;
+};
+
+static bool gfx_windowplaced = false;   // a window's place before full screen was noted
+static int gfx_windowplacex = 0, gfx_windowplacey = 0;
+
+// The window when no window manager frames it.
+static bool gfx_unmanagedwindow(GfxXWindow &xw)
+{
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
-    Display *display = info.info.x11.display;
-    Window window = info.info.x11.window, root = 0, parent = 0, child = 0, *children = nullptr;
-    unsigned count = 0;
-    int x = 0, y = 0;
+    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
+    xw.display = info.info.x11.display;
+    xw.window = info.info.x11.window;
+    Window root = 0, parent = 0, child = 0, *children = nullptr;
+    unsigned count = 0, border = 0, depth = 0;
+    int rootx = 0, rooty = 0;
+    bool unmanaged = false;
     if (info.info.x11.lock_func) info.info.x11.lock_func();
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    if (XQueryTree(xw.display, xw.window, &root, &parent, &children, &count)) {
         if (children) XFree(children);
-        if (parent == root && XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) && (x || y)) {
-            XMoveWindow(display, window, 0, 0);
-            XFlush(display);
-        }
+        unmanaged = parent == root &&
+                    XTranslateCoordinates(xw.display, xw.window, root, 0, 0, &xw.x, &xw.y, &child) &&
+                    XGetGeometry(xw.display, root, &child, &rootx, &rooty, &xw.displayw, &xw.displayh, &border, &depth);
     }
     if (info.info.x11.unlock_func) info.info.x11.unlock_func();
-#endif
+    return unmanaged;
 }
+
+// Before the screen is opened again: the place of the window it replaces.
+static void gfx_notewindowplace(bool waswindow)
+{
+    GfxXWindow xw;
+    if (!waswindow || !gfx_unmanagedwindow(xw)) return;
+    gfx_windowplaced = true;
+    gfx_windowplacex = xw.x;
+    gfx_windowplacey = xw.y;
+}
+
+// After it was opened: the full screen to the corner, a window to its place
+// and onto the display.
+static void gfx_placewindow(bool full)
+{
+    GfxXWindow xw;
+    if (!gfx_unmanagedwindow(xw)) return;
+    int x = 0, y = 0;
+    if (!full) {
+        x = gfx_windowplaced ? gfx_windowplacex : xw.x;
+        y = gfx_windowplaced ? gfx_windowplacey : xw.y;
+        x = std::max(0, std::min(x, (int)xw.displayw - gfx_windowxsize));
+        y = std::max(0, std::min(y, (int)xw.displayh - gfx_windowysize));
+    }
+    if (x == xw.x && y == xw.y) return;
+    XMoveWindow(xw.display, xw.window, x, y);
+    XFlush(xw.display);
+}
+#else
+static void gfx_notewindowplace(bool) {}
+static void gfx_placewindow(bool) {}
+#endif
 
 //-----------------------------------------------------------------------------
 // [SECTION] Opening the screen
@@ -186,6 +232,7 @@ static int gfx_fail(int error)
 // rectangle stay as they were.
 static bool gfx_openvideo(bool full)
 {
+    gfx_notewindowplace(gfx_screen && !gfx_fullscreen);
     gfx_fullscreen = full ? 1 : 0;
     Uint32 videoflags = full ? (SDL_FULLSCREEN | SDL_DOUBLEBUF | SDL_HWSURFACE) : SDL_HWSURFACE;
     videoflags |= web_videoflags();
@@ -200,7 +247,7 @@ static bool gfx_openvideo(bool full)
         gfx_initted = 0;
         return false;
     }
-    if (full) gfx_fullscreentocorner();
+    gfx_placewindow(full);
     gfx_initted = 1;
     gfx_showpending = true;     // a fresh window holds nothing of ours
     gfx_shownmaxcolors = 0;

@@ -467,18 +467,41 @@ void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
 // [SECTION] Mouse cursor
 //-----------------------------------------------------------------------------
 
+// Full screen grabs the mouse, and the window system turns a grabbed mouse
+// whose cursor is hidden into one that reports only motion, not where it
+// is. In full screen a hidden cursor is therefore a cursor without a single
+// pixel that stays shown (where the window system makes no cursors, it is
+// hidden after all).
+static SDL_Cursor *win_systemcursor = nullptr;   // the window system's own
+static SDL_Cursor *win_blankcursor = nullptr;
+
+static void win_showcursor(bool shown)
+{
+    if (!win_systemcursor) win_systemcursor = SDL_GetCursor();
+    bool blank = !shown && win_screenfull && win_systemcursor;
+    if (blank && !win_blankcursor) {
+        static Uint8 nopixels[16 * 16 / 8];
+        win_blankcursor = SDL_CreateCursor(nopixels, nopixels, 16, 16, 0, 0);
+    }
+    blank = blank && win_blankcursor;
+    SDL_Cursor *cursor = blank ? win_blankcursor : win_systemcursor;
+    if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
+    SDL_ShowCursor(shown || blank ? 1 : 0);
+}
+
 void win_setmousemode(int mode)
 {
     win_mousemode = mode;
     if (!win_started) return;
-    if (mode == MOUSE_SHOWN) SDL_ShowCursor(1);
-    else if (mode == MOUSE_WINDOWED) SDL_ShowCursor(win_screenfull ? 0 : 1);
-    else if (mode == MOUSE_HIDDEN) SDL_ShowCursor(0);
+    if (mode == MOUSE_SHOWN) win_showcursor(true);
+    else if (mode == MOUSE_WINDOWED) win_showcursor(!win_screenfull);
+    else if (mode == MOUSE_HIDDEN) win_showcursor(false);
 }
 
-// The mouse grab belongs to the window: full screen may grab the mouse for
-// itself, and a window opened anew starts without one, so the grab a window
-// had is taken along to the window that replaces it.
+// The mouse grab is the program's. Full screen may take one of its own,
+// and with the cursor hidden a grabbed mouse reports only motion, not where
+// it is: the grab a window had (none unless the program set one) is kept
+// for every screen that replaces it, full screen or not.
 void win_screenopening()
 {
     if (win_started && !win_screenfull && SDL_GetVideoSurface())
@@ -488,6 +511,6 @@ void win_screenopening()
 void win_screenopened(int fullscreen)
 {
     win_screenfull = fullscreen;
-    if (win_started && !fullscreen) SDL_WM_GrabInput(win_windowgrab ? SDL_GRAB_ON : SDL_GRAB_OFF);
+    if (win_started) SDL_WM_GrabInput(win_windowgrab ? SDL_GRAB_ON : SDL_GRAB_OFF);
     win_setmousemode(win_mousemode);
 }
