@@ -472,11 +472,17 @@ void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
 // is. In full screen a hidden cursor is therefore a cursor without a single
 // pixel that stays shown (where the window system makes no cursors, it is
 // hidden after all).
+#ifndef __EMSCRIPTEN__
 static SDL_Cursor *win_systemcursor = nullptr;   // the window system's own
 static SDL_Cursor *win_blankcursor = nullptr;
+#endif
 
 static void win_showcursor(bool shown)
 {
+#ifdef __EMSCRIPTEN__
+    // A page makes no cursors, and its full screen is the browser's own.
+    SDL_ShowCursor(shown ? 1 : 0);
+#else
     if (!win_systemcursor) win_systemcursor = SDL_GetCursor();
     bool blank = !shown && win_screenfull && win_systemcursor;
     if (blank && !win_blankcursor) {
@@ -487,6 +493,7 @@ static void win_showcursor(bool shown)
     SDL_Cursor *cursor = blank ? win_blankcursor : win_systemcursor;
     if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
     SDL_ShowCursor(shown || blank ? 1 : 0);
+#endif
 }
 
 void win_setmousemode(int mode)
