@@ -100,10 +100,10 @@ static void gfx_displaysize(int &width, int &height)
 
 // Sets the window size and the picture's place and scale in it. A window is
 // the picture at gfx_scale. Full screen keeps the display's size and shows
-// the picture at the largest whole scale that fits, centred; a display
-// smaller than the virtual screen gets a window of the picture at 1x, as
-// does a window system that tells no display size. False when the window
-// would be larger than a window size can say.
+// the picture at the largest whole scale that fits, centred (at 1x on a
+// display smaller than the virtual screen, in a surface large enough for
+// it); a window system that tells no display size gets the picture at 1x.
+// False when the window would be larger than a window size can say.
 static bool gfx_placepicture(bool full)
 {
     long long w = gfx_virtualxsize, h = gfx_virtualysize;
@@ -133,8 +133,9 @@ static bool gfx_placepicture(bool full)
 // picture, and so can a window that grows. The engine then does what a
 // window manager would: it lays the full screen at the display's corner,
 // puts the window back where it was before full screen, and moves a window
-// in as far as it must to fit the display. A window that a window manager
-// has framed (it is no longer a child of the root window) is left to it.
+// in as far as it must to fit the display. A window manager shows itself on
+// the root window (_NET_SUPPORTING_WM_CHECK) or by framing the window (it is
+// no longer a child of the root window); where there is one, it decides.
 #if defined(SDL_VIDEO_DRIVER_X11)
 struct GfxXWindow {
     Display *display = nullptr;
@@ -143,10 +144,26 @@ struct GfxXWindow {
     unsigned displayw = 0, displayh = 0;
 };
 
-static bool gfx_windowplaced = false;   // a window's place before full screen was noted
+// Where the last window was, noted before the screen that replaced it.
+static bool gfx_windowplaced = false;
 static int gfx_windowplacex = 0, gfx_windowplacey = 0;
 
-// The window when no window manager frames it.
+static bool gfx_windowmanagerruns(Display *display, Window root)
+{
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *value = nullptr;
+    bool found = XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                                    &value) == Success &&
+                 type == XA_WINDOW && items == 1;
+    if (value) XFree(value);
+    return found;
+}
+
+// The window when no window manager looks after it.
 static bool gfx_unmanagedwindow(GfxXWindow &xw)
 {
     SDL_SysWMinfo info;
@@ -161,7 +178,7 @@ static bool gfx_unmanagedwindow(GfxXWindow &xw)
     if (info.info.x11.lock_func) info.info.x11.lock_func();
     if (XQueryTree(xw.display, xw.window, &root, &parent, &children, &count)) {
         if (children) XFree(children);
-        unmanaged = parent == root &&
+        unmanaged = parent == root && !gfx_windowmanagerruns(xw.display, root) &&
                     XTranslateCoordinates(xw.display, xw.window, root, 0, 0, &xw.x, &xw.y, &child) &&
                     XGetGeometry(xw.display, root, &child, &rootx, &rooty, &xw.displayw, &xw.displayh, &border, &depth);
     }

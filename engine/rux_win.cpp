@@ -505,10 +505,11 @@ void win_setmousemode(int mode)
     else if (mode == MOUSE_HIDDEN) win_showcursor(false);
 }
 
-// The mouse grab is the program's. Full screen may take one of its own,
-// and with the cursor hidden a grabbed mouse reports only motion, not where
-// it is: the grab a window had (none unless the program set one) is kept
-// for every screen that replaces it, full screen or not.
+// The mouse grab is the program's: a window opened anew starts without one,
+// and the window system keeps a full screen grabbed whatever it is asked.
+// The grab a window had (none unless the program set one) is asked for
+// again on every screen that replaces it, so a window after full screen
+// has it back and the mouse is free to leave a window that had none.
 void win_screenopening()
 {
     if (win_started && !win_screenfull && SDL_GetVideoSurface())
