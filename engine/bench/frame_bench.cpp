@@ -15,6 +15,8 @@
 // editor's start) and in full screen on the dummy display (1024x768, the
 // picture tripled with black borders): only the conversion into the window
 // grows with the scale, the compare that finds an unchanged frame does not.
+// show_bench measures the engine's share of showing a frame without the
+// window system's present.
 #include "rux.h"
 
 #include <SDL.h>
