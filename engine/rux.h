@@ -46,7 +46,7 @@ extern int rux_error;
 // code masked to 9 bits, so every code a table holds is below KEY_TABLESIZE.
 enum {
     KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_RETURN = 13, KEY_ESCAPE = 27,
-    KEY_SPACE = 32, KEY_DELETE = 127,
+    KEY_SPACE = 32, KEY_PLUS = 43, KEY_MINUS = 45, KEY_EQUALS = 61, KEY_DELETE = 127,
     KEY_KP0 = 256, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,
     KEY_KP5, KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9,
     KEY_KPPERIOD = 266, KEY_KPDIVIDE, KEY_KPMULTIPLY, KEY_KPMINUS, KEY_KPPLUS,
@@ -131,8 +131,9 @@ void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms));
 extern int gfx_initted;
 extern unsigned char *gfx_vbuffer;             // virtual screen, row after row
 extern int gfx_virtualxsize, gfx_virtualysize; // width is a multiple of 16
-extern int gfx_windowxsize, gfx_windowysize;
+extern int gfx_windowxsize, gfx_windowysize;   // the window; in full screen the whole display
 extern int gfx_fullscreen;
+extern int gfx_scale;                          // the window's scale (GFX_MINSCALE..GFX_MAXSCALE)
 extern unsigned char gfx_palette[768];         // 6-bit RGB as last loaded
 
 // gfx_init flags: one scaling mode (bits 0-1) OR'ed with at most one screen
@@ -146,8 +147,32 @@ enum {
     GFX_WINDOW = 0x40        // a window whatever win_fullscreen says (wins over GFX_FULLSCREEN)
 };
 
+// Window scale: a window shows every virtual pixel as a block of gfx_scale
+// x gfx_scale window pixels. gfx_init starts it at 1 for GFX_SCALE1 and 2
+// for the doubled modes; Ctrl+= (also Ctrl++ and Ctrl with the keypad's +)
+// and Ctrl+- (also the keypad's -) step it within these bounds, and those
+// presses never reach the program as keys. GFX_SCANLINES leaves the last
+// window row of every pixel untouched at scales of 2 and more.
+//
+// Full screen (Alt+Return) keeps the virtual screen's shape and shows all
+// of it: the display keeps its own size, the picture is enlarged by the
+// largest whole factor that fits and centred with black borders (colour 0).
+// mou_getpos maps the mouse through the scale and the borders in either
+// case. The scale keys have no effect in full screen, and going back to a
+// window restores it at its scale, with the mouse cursor and grab as they
+// were.
+enum { GFX_MINSCALE = 1, GFX_MAXSCALE = 4 };
+
 int gfx_init(int xsize, int ysize, int framerate, int flags);
+// Reopens the screen as gfx_init would with the same arguments, following
+// win_fullscreen, and keeps the window scale.
 int gfx_reinit();
+// Sets the window scale, clamped to GFX_MINSCALE..GFX_MAXSCALE. An open
+// window takes the new size at once, keeping the virtual screen and what it
+// holds; in full screen the scale waits for the window to come back. 1, or
+// 0 when the window could not be opened at the new size (it then stays at
+// the old one).
+int gfx_setscale(int scale);
 void gfx_uninit();
 void gfx_showscreen();
 void gfx_setclipregion(unsigned left, unsigned top, unsigned right, unsigned bottom);

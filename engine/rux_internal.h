@@ -10,20 +10,36 @@
 extern unsigned gfx_clipleft, gfx_cliptop, gfx_clipright, gfx_clipbottom;
 
 // What the events taken in by win_checkmessages asked of the screen, handed
-// on once at the end of the call: bits of the handler's argument.
+// on once at the end of the call: bits of the handler's first argument.
 enum {
     WIN_REOPENSCREEN = 1,    // win_fullscreen was toggled: open the screen again
-    WIN_REPAINTSCREEN = 2    // the window lost its contents: send a whole frame
+    WIN_REPAINTSCREEN = 2,   // the window lost its contents: send a whole frame
+    WIN_RESCALESCREEN = 4    // the scale keys were pressed: the second argument says how often
 };
 
 // The graphics core installs its handler here when it first opens a screen;
 // the window module calls it and knows nothing else of the graphics core.
-// Owned by rux_win.
-extern void (*win_screenhandler)(int requests);
+// scalesteps: presses of the scale keys, +1 for each larger, -1 for each
+// smaller. Owned by rux_win.
+extern void (*win_screenhandler)(int requests, int scalesteps);
 
-// Told by the graphics core each time it has opened the screen, full screen
-// or not; applies the mouse cursor mode for it. Owned by rux_win.
+// Told by the graphics core just before it opens the screen (full screen or
+// not) and each time it has opened it: the window module keeps the mouse
+// grab a window had while the screen is full screen, and applies the mouse
+// cursor mode and that grab to the new screen. Owned by rux_win.
+void win_screenopening();
 void win_screenopened(int fullscreen);
+
+// Where the virtual screen sits in the window: its top left corner in
+// window pixels and the whole factor it is enlarged by. In a window that is
+// (0, 0) and gfx_scale; in full screen the largest factor that fits the
+// display, centred. Owned by rux_gfx.
+extern int gfx_picturexpos, gfx_pictureypos, gfx_picturescale;
+
+// A window position (win_mousexpos, win_mouseypos) as a virtual-screen
+// pixel, clamped to the screen; the position itself while graphics are not
+// initialised. Owned by rux_gfx, used by the mouse module.
+void gfx_windowtoscreen(int wx, int wy, int *x, int *y);
 
 // Sizes of a file laid out as a fixed header, a table of records and a data
 // area after them.

@@ -12,16 +12,14 @@ void mou_uninit()
 {
 }
 
-// Position in virtual-screen pixels: a doubled window halves both.
+// Position in virtual-screen pixels: the window's position through the
+// picture's place and scale, clamped to the screen.
 void mou_getpos(int *x, int *y)
 {
-    unsigned px = (unsigned)win_mousexpos, py = (unsigned)win_mouseypos;
-    if (gfx_initted && gfx_windowxsize > 0 && gfx_windowysize > 0) {
-        px = (unsigned)((unsigned long long)px * (unsigned)gfx_virtualxsize / (unsigned)gfx_windowxsize);
-        py = (unsigned)((unsigned long long)py * (unsigned)gfx_virtualysize / (unsigned)gfx_windowysize);
-    }
-    if (x) *x = (int)px;
-    if (y) *y = (int)py;
+    int px = 0, py = 0;
+    gfx_windowtoscreen(win_mousexpos, win_mouseypos, &px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
 }
 
 void mou_getmove(int *dx, int *dy)

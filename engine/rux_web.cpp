@@ -11,8 +11,9 @@
 //     waits, so every frame must hand control back at least once;
 //   - files live in memory until the page stores them in the browser.
 // (Its SDL layer also cannot peek at the event queue; rux_win asks it
-// differently there. Alt+Return does not toggle full screen: the page has a
-// button for that.)
+// differently there. Alt+Return does not toggle full screen and Ctrl+= and
+// Ctrl+- do not change the size: the page has a button and a size choice
+// for those.)
 #include "rux_internal.h"
 
 #ifdef __EMSCRIPTEN__

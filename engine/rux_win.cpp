@@ -5,9 +5,10 @@
 // This module owns every input table: keys, mouse, joystick values and the
 // open joystick devices; rux_kbd, rux_mou and rux_joy have no state of their
 // own. It only records what the events ask of the screen (Alt+Return flips
-// win_fullscreen, an expose asks for a repaint) and hands that to the
-// graphics core's handler once the pending events are taken in: the window
-// module never touches the screen itself.
+// win_fullscreen, Ctrl+= and Ctrl+- ask for a larger or smaller window, an
+// expose asks for a repaint) and hands that to the graphics core's handler
+// once the pending events are taken in: the window module never touches the
+// screen itself.
 //
 // Everything runs in the caller's thread: events are only taken in when
 // win_checkmessages or win_waitframe runs. A program that declares idle
@@ -46,11 +47,13 @@ int win_mousemode = MOUSE_WINDOWED;
 short joyx[JOY_MAXSTICKS], joyy[JOY_MAXSTICKS];
 int joybuttons[JOY_MAXSTICKS];
 SDL_Joystick *joy[JOY_MAXSTICKS];
-void (*win_screenhandler)(int requests) = nullptr;
+void (*win_screenhandler)(int requests, int scalesteps) = nullptr;
 
 static bool win_started = false;
 static int win_screenrequests = 0;   // recorded by the events of one win_checkmessages
+static int win_scalesteps = 0;       // scale key presses among them, + larger
 static int win_screenfull = 0;       // the screen opened last is full screen
+static bool win_windowgrab = false;  // the window's mouse grab, kept over full screen
 
 // Frame pacing: tick count of the previous measurement and the carried
 // remainder, both in the units below (tenths of a millisecond for the rest).
@@ -170,6 +173,22 @@ unsigned char win_nexttyped(int keep)
     return c;
 }
 
+// The window scale keys: Ctrl with =, + or the keypad's + asks for a larger
+// window (+1), Ctrl with - or the keypad's - for a smaller one (-1); 0 for
+// any other key. Layouts differ in where + is, hence the three.
+static int win_scalekey(int k)
+{
+    if (!win_keystate[KEY_LCTRL] && !win_keystate[KEY_RCTRL]) return 0;
+    switch (k) {
+    case KEY_EQUALS:
+    case KEY_PLUS:
+    case KEY_KPPLUS: return 1;
+    case KEY_MINUS:
+    case KEY_KPMINUS: return -1;
+    default: return 0;
+    }
+}
+
 static void win_keydown(const SDL_KeyboardEvent &key)
 {
     int sym = web_keysym(key.keysym.sym);
@@ -185,6 +204,15 @@ static void win_keydown(const SDL_KeyboardEvent &key)
         return;
     }
 #endif
+    // The scale keys belong to the window too. A page has its own size
+    // choice: there they do nothing, so a program sees the same keys.
+    if (int step = win_scalekey(k)) {
+#ifndef __EMSCRIPTEN__
+        win_scalesteps += step;
+        win_screenrequests |= WIN_RESCALESCREEN;
+#endif
+        return;
+    }
     win_virtualkey = sym;
     win_keytable[k] = 1;
     win_typechar((unsigned char)(web_keychar(key.keysym.sym, key.keysym.unicode) & 0xff));
@@ -283,9 +311,10 @@ static int win_takein()
         win_handleevent(ev);
         n++;
     }
-    int requests = win_screenrequests;
+    int requests = win_screenrequests, scalesteps = win_scalesteps;
     win_screenrequests = 0;
-    if (requests && win_screenhandler) win_screenhandler(requests);
+    win_scalesteps = 0;
+    if (requests && win_screenhandler) win_screenhandler(requests, scalesteps);
     return n;
 }
 
@@ -438,17 +467,58 @@ void win_settimesource(uint32_t (*getticks)(), void (*delay)(uint32_t ms))
 // [SECTION] Mouse cursor
 //-----------------------------------------------------------------------------
 
+// Full screen grabs the mouse, and the window system turns a grabbed mouse
+// whose cursor is hidden into one that reports only motion, not where it
+// is. In full screen a hidden cursor is therefore a cursor without a single
+// pixel that stays shown (where the window system makes no cursors, it is
+// hidden after all).
+#ifndef __EMSCRIPTEN__
+static SDL_Cursor *win_systemcursor = nullptr;   // the window system's own
+static SDL_Cursor *win_blankcursor = nullptr;
+#endif
+
+static void win_showcursor(bool shown)
+{
+#ifdef __EMSCRIPTEN__
+    // A page makes no cursors, and its full screen is the browser's own.
+    SDL_ShowCursor(shown ? 1 : 0);
+#else
+    if (!win_systemcursor) win_systemcursor = SDL_GetCursor();
+    bool blank = !shown && win_screenfull && win_systemcursor;
+    if (blank && !win_blankcursor) {
+        static Uint8 nopixels[16 * 16 / 8];
+        win_blankcursor = SDL_CreateCursor(nopixels, nopixels, 16, 16, 0, 0);
+    }
+    blank = blank && win_blankcursor;
+    SDL_Cursor *cursor = blank ? win_blankcursor : win_systemcursor;
+    if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
+    SDL_ShowCursor(shown || blank ? 1 : 0);
+#endif
+}
+
 void win_setmousemode(int mode)
 {
     win_mousemode = mode;
     if (!win_started) return;
-    if (mode == MOUSE_SHOWN) SDL_ShowCursor(1);
-    else if (mode == MOUSE_WINDOWED) SDL_ShowCursor(win_screenfull ? 0 : 1);
-    else if (mode == MOUSE_HIDDEN) SDL_ShowCursor(0);
+    if (mode == MOUSE_SHOWN) win_showcursor(true);
+    else if (mode == MOUSE_WINDOWED) win_showcursor(!win_screenfull);
+    else if (mode == MOUSE_HIDDEN) win_showcursor(false);
+}
+
+// The mouse grab is the program's: a window opened anew starts without one,
+// and the window system keeps a full screen grabbed whatever it is asked.
+// The grab a window had (none unless the program set one) is asked for
+// again on every screen that replaces it, so a window after full screen
+// has it back and the mouse is free to leave a window that had none.
+void win_screenopening()
+{
+    if (win_started && !win_screenfull && SDL_GetVideoSurface())
+        win_windowgrab = SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON;
 }
 
 void win_screenopened(int fullscreen)
 {
     win_screenfull = fullscreen;
+    if (win_started) SDL_WM_GrabInput(win_windowgrab ? SDL_GRAB_ON : SDL_GRAB_OFF);
     win_setmousemode(win_mousemode);
 }

@@ -68,7 +68,8 @@ TEST_F(Regions, BlockViewDropReachesTheDrawnCells)
 TEST_F(Regions, MapViewPaintsOnlyInsideTheView)
 {
     for (const probe &p : edges(RGN_MAPVIEW)) {
-        if (p.x < 0 || p.y < 0) continue;  // the pointer never leaves the window
+        // The pointer never leaves the screen: mou_getpos keeps it there.
+        if (p.x < 0 || p.y < 0 || p.x >= gfx_virtualxsize || p.y >= gfx_virtualysize) continue;
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
         resetall();
         editmode = 2;

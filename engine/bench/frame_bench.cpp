@@ -10,6 +10,13 @@
 // or a blinking marker (BM_EditorFrameBlink) costs a fraction of a whole
 // frame. BM_WaitFrame is the frame pacing's own work for one frame on a
 // clock that needs no sleep: taking in the events once and reading the clock.
+//
+// The shown frames run at every window scale (the argument, 1 to 4; 2 is the
+// editor's start) and in full screen on the dummy display (1024x768, the
+// picture tripled with black borders): only the conversion into the window
+// grows with the scale, the compare that finds an unchanged frame does not.
+// show_bench measures the engine's share of showing a frame without the
+// window system's present.
 #include "rux.h"
 
 #include <SDL.h>
@@ -145,20 +152,38 @@ void drawframe(int pointerx)
     gfx_drawsprite(pointerx, 100, 60);
 }
 
+// The window at the benchmark's scale, or the full screen for scale 0.
+bool openscale(benchmark::State &state)
+{
+    if (!setup()) return false;
+    int scale = (int)state.range(0);
+    win_fullscreen = scale == 0;
+    if (!gfx_init(320, 200, 70, GFX_SCALE2)) return false;
+    if (scale) gfx_setscale(scale);
+    win_fullscreen = 0;
+    return gfx_scale == (scale ? scale : 2);
+}
+
+// Window scales 1 to 4, then 0 for the full screen.
+void scales(benchmark::internal::Benchmark *b)
+{
+    for (int scale : {1, 2, 3, 4, 0}) b->Arg(scale);
+}
+
 void BM_EditorFrame(benchmark::State &state)
 {
-    if (!setup()) return state.SkipWithError("the screen did not open");
+    if (!openscale(state)) return state.SkipWithError("the screen did not open");
     int i = 0;
     for (auto _ : state) {
         drawframe(i++ % 300);   // the pointer moves: its rows are shown
         gfx_showscreen();
     }
 }
-BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrame)->Apply(scales)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorFrameWhole(benchmark::State &state)
 {
-    if (!setup()) return state.SkipWithError("the screen did not open");
+    if (!openscale(state)) return state.SkipWithError("the screen did not open");
     int i = 0;
     for (auto _ : state) {
         drawframe(50);
@@ -167,11 +192,11 @@ void BM_EditorFrameWhole(benchmark::State &state)
         gfx_showscreen();
     }
 }
-BENCHMARK(BM_EditorFrameWhole)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameWhole)->Apply(scales)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorFrameBlink(benchmark::State &state)
 {
-    if (!setup()) return state.SkipWithError("the screen did not open");
+    if (!openscale(state)) return state.SkipWithError("the screen did not open");
     int i = 0;
     for (auto _ : state) {
         drawframe(50);
@@ -179,17 +204,17 @@ void BM_EditorFrameBlink(benchmark::State &state)
         gfx_showscreen();
     }
 }
-BENCHMARK(BM_EditorFrameBlink)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameBlink)->Apply(scales)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorFrameUnchanged(benchmark::State &state)
 {
-    if (!setup()) return state.SkipWithError("the screen did not open");
+    if (!openscale(state)) return state.SkipWithError("the screen did not open");
     for (auto _ : state) {
         drawframe(50);          // the same picture: nothing is sent
         gfx_showscreen();
     }
 }
-BENCHMARK(BM_EditorFrameUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameUnchanged)->Apply(scales)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorFrameDrawing(benchmark::State &state)
 {
@@ -205,11 +230,11 @@ BENCHMARK(BM_EditorFrameDrawing)->Unit(benchmark::kMicrosecond);
 // The window system's own part of a shown frame, for subtraction.
 void BM_WindowFlipOnly(benchmark::State &state)
 {
-    if (!setup()) return state.SkipWithError("the screen did not open");
+    if (!openscale(state)) return state.SkipWithError("the screen did not open");
     SDL_Surface *s = SDL_GetVideoSurface();
     for (auto _ : state) SDL_Flip(s);
 }
-BENCHMARK(BM_WindowFlipOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowFlipOnly)->Apply(scales)->Unit(benchmark::kMicrosecond);
 
 // A clock that has always moved on by one frame when it is read.
 uint32_t frameclock;

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The display of SDL's dummy video driver.
+enum { DISPLAYXSIZE = 1024, DISPLAYYSIZE = 768 };
+
 using Pixel = std::pair<int, int>;
 using Pixels = std::set<Pixel>;
 
@@ -130,7 +133,7 @@ TEST_F(Gfx, FullScreenFlagsAndReinitFollowTheRequest)
         win_fullscreen = !c.winfull;
         ASSERT_EQ(gfx_reinit(), 1);
         EXPECT_EQ(gfx_fullscreen, !c.winfull);
-        EXPECT_EQ(gfx_windowxsize, 640);
+        EXPECT_EQ(gfx_windowxsize, c.winfull ? 640 : DISPLAYXSIZE);
         EXPECT_EQ(gfx_virtualysize, 200);
     }
     win_fullscreen = 0;
@@ -325,6 +328,130 @@ TEST_F(Gfx, ScalingModesCopyTheScreenToTheWindow)
             }
         }
     }
+}
+
+// Fills the virtual screen with a pattern in which no two neighbours are
+// equal, so that a pixel shown in the wrong place is caught.
+void fillpattern()
+{
+    for (int i = 0; i < gfx_virtualxsize * gfx_virtualysize; i++)
+        gfx_vbuffer[i] = (unsigned char)(1 + (i * 7 + i / gfx_virtualxsize) % 254);
+}
+
+// The whole window as it should be: the picture at (left, top) enlarged by
+// scale, with scan lines leaving the last row of every pixel as it was
+// (untouched) and colour 0 around the picture.
+void expectwindow(int left, int top, int scale, bool scanlines, unsigned char untouched)
+{
+    const int w = gfx_virtualxsize, h = gfx_virtualysize;
+    for (int y = 0; y < window()->h; y++) {
+        for (int x = 0; x < window()->w; x++) {
+            int sx = x - left, sy = y - top;
+            unsigned char want = 0;
+            if (sx >= 0 && sy >= 0 && sx < w * scale && sy < h * scale) {
+                want = gfx_vbuffer[(sy / scale) * w + sx / scale];
+                if (scanlines && scale > 1 && sy % scale == scale - 1) want = untouched;
+            }
+            ASSERT_EQ(windowpixel(x, y), want) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Gfx, EveryScaleShowsEachPixelAsABlock)
+{
+    for (int mode : {GFX_SCALE1, GFX_SCANLINES, GFX_SCALE2}) {
+        for (int scale = GFX_MINSCALE; scale <= GFX_MAXSCALE; scale++) {
+            ASSERT_EQ(gfx_init(320, 200, 70, mode), 1);
+            ASSERT_EQ(gfx_setscale(scale), 1);
+            SCOPED_TRACE("mode " + std::to_string(mode) + " scale " + std::to_string(scale));
+            EXPECT_EQ(gfx_windowxsize, 320 * scale);
+            EXPECT_EQ(window()->w, 320 * scale);
+            EXPECT_EQ(window()->h, 200 * scale);
+            fillpattern();
+            fillwindow(0xee);
+            gfx_showscreen();
+            expectwindow(0, 0, scale, mode == GFX_SCANLINES, 0xee);
+        }
+    }
+}
+
+TEST_F(Gfx, SetScaleClampsAndKeepsTheScreenAndClip)
+{
+    EXPECT_EQ(gfx_scale, 1);   // GFX_SCALE1 starts at 1x, the doubled modes at 2x
+    ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCANLINES), 1);
+    EXPECT_EQ(gfx_scale, 2);
+    fillpattern();
+    std::vector<unsigned char> before(gfx_vbuffer, gfx_vbuffer + 320 * 200);
+    unsigned char *buffer = gfx_vbuffer;
+    gfx_setclipregion(5, 6, 7, 8);
+    struct Case {
+        int ask, scale;
+    } cases[] = {{3, 3}, {0, 1}, {5, 4}, {-3, 1}, {INT_MAX, 4}, {INT_MIN, 1}, {2, 2}, {2, 2}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(gfx_setscale(c.ask), 1) << c.ask;
+        EXPECT_EQ(gfx_scale, c.scale) << c.ask;
+        EXPECT_EQ(window()->w, 320 * c.scale) << c.ask;
+        EXPECT_EQ(gfx_initted, 1);
+    }
+    EXPECT_EQ(gfx_vbuffer, buffer);
+    EXPECT_EQ(std::vector<unsigned char>(gfx_vbuffer, gfx_vbuffer + 320 * 200), before);
+    EXPECT_EQ(gfx_clipleft, 5u);
+    EXPECT_EQ(gfx_clipbottom, 8u);
+    // gfx_reinit keeps the scale; gfx_init chooses it from its flags.
+    ASSERT_EQ(gfx_setscale(4), 1);
+    ASSERT_EQ(gfx_reinit(), 1);
+    EXPECT_EQ(window()->w, 1280);
+    ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE1), 1);
+    EXPECT_EQ(gfx_scale, 1);
+    // Without a screen the scale waits for the next one.
+    gfx_uninit();
+    EXPECT_EQ(gfx_setscale(3), 1);
+    ASSERT_EQ(gfx_reinit(), 1);
+    EXPECT_EQ(window()->w, 960);
+}
+
+// The display (1024x768) keeps its size; the picture is enlarged by the
+// largest whole factor that fits and centred, the rest is colour 0.
+TEST_F(Gfx, FullScreenShowsTheWholePictureCentredWithBlackBorders)
+{
+    struct Case {
+        int w, h, flags;
+        int scale, left, top, winw, winh;
+    } cases[] = {
+        {320, 200, GFX_SCALE2, 3, 32, 84, DISPLAYXSIZE, DISPLAYYSIZE},
+        {320, 200, GFX_SCALE1, 3, 32, 84, DISPLAYXSIZE, DISPLAYYSIZE},
+        {320, 200, GFX_SCANLINES, 3, 32, 84, DISPLAYXSIZE, DISPLAYYSIZE},
+        {640, 480, GFX_SCALE2, 1, 192, 144, DISPLAYXSIZE, DISPLAYYSIZE},
+        {16, 10, GFX_SCALE2, 64, 0, 64, DISPLAYXSIZE, DISPLAYYSIZE},
+        {1024, 768, GFX_SCALE2, 1, 0, 0, DISPLAYXSIZE, DISPLAYYSIZE},
+        {2048, 100, GFX_SCALE2, 1, 0, 334, 2048, DISPLAYYSIZE},   // wider than the display: not cut
+    };
+    for (const Case &c : cases) {
+        win_fullscreen = 1;
+        ASSERT_EQ(gfx_init(c.w, c.h, 70, c.flags), 1);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " flags " + std::to_string(c.flags));
+        EXPECT_EQ(gfx_fullscreen, 1);
+        EXPECT_EQ(gfx_windowxsize, c.winw);
+        EXPECT_EQ(gfx_windowysize, c.winh);
+        EXPECT_EQ(gfx_picturescale, c.scale);
+        EXPECT_EQ(gfx_picturexpos, c.left);
+        EXPECT_EQ(gfx_pictureypos, c.top);
+        ASSERT_EQ(window()->w, c.winw);
+        ASSERT_EQ(window()->h, c.winh);
+        fillpattern();
+        fillwindow(0xee);
+        gfx_showscreen();
+        expectwindow(c.left, c.top, c.scale, c.flags == GFX_SCANLINES, 0xee);
+    }
+    // The window's scale is kept for the window's return.
+    ASSERT_EQ(gfx_init(320, 200, 70, GFX_SCALE2), 1);
+    EXPECT_EQ(gfx_setscale(4), 1);
+    EXPECT_EQ(gfx_scale, 4);
+    EXPECT_EQ(window()->w, DISPLAYXSIZE);
+    win_fullscreen = 0;
+    ASSERT_EQ(gfx_reinit(), 1);
+    EXPECT_EQ(window()->w, 1280);
+    EXPECT_EQ(window()->h, 800);
 }
 
 // An unchanged frame is not sent again, and of a changed one only the band

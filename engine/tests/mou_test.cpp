@@ -2,6 +2,8 @@
 // through SDL's own event queue.
 #include "testsdl.h"
 
+#include <string>
+
 namespace {
 
 class Mou : public ::testing::Test {
@@ -25,7 +27,7 @@ TEST_F(Mou, PositionIsScaledToTheVirtualScreen)
         {320, 200, GFX_SCALE2, 639, 399, 319, 199},    {320, 200, GFX_SCALE2, 0, 0, 0, 0},
         {320, 200, GFX_SCALE2, 1, 1, 0, 0},            {320, 200, GFX_SCANLINES, 333, 77, 166, 38},
         {320, 200, GFX_SCALE1, 319, 199, 319, 199},    {330, 200, GFX_SCALE1, 100, 50, 100, 50},
-        {320, 200, GFX_SCALE2, 65535, 65535, 32767, 32767},
+        {320, 200, GFX_SCALE2, 65535, 65535, 319, 199},   // clamped to the screen
     };
     for (const Case &c : cases) {
         ASSERT_EQ(gfx_init(c.w, c.h, 70, c.flags), 1);
@@ -41,6 +43,40 @@ TEST_F(Mou, PositionIsScaledToTheVirtualScreen)
     mou_getpos(&x, &y);
     EXPECT_EQ(x, 65535);
     EXPECT_EQ(y, 65535);
+}
+
+// SDL's dummy display is 1024x768: full screen shows the 320x200 screen
+// tripled at (32, 84), a 640x480 one at 1x at (192, 144).
+TEST_F(Mou, PositionFollowsTheWindowScaleAndTheFullScreenBorders)
+{
+    struct Case {
+        int w, h, scale, full;
+        int wx, wy, x, y;
+    } cases[] = {
+        {320, 200, 1, 0, 100, 50, 100, 50},      {320, 200, 1, 0, 400, 300, 319, 199},
+        {320, 200, 3, 0, 302, 152, 100, 50},     {320, 200, 3, 0, 959, 599, 319, 199},
+        {320, 200, 3, 0, 3, 2, 1, 0},            {320, 200, 4, 0, 403, 203, 100, 50},
+        {320, 200, 4, 0, 1279, 799, 319, 199},   {320, 200, 4, 0, 1280, 800, 319, 199},
+        {320, 200, 2, 1, 32, 84, 0, 0},          {320, 200, 2, 1, 31, 83, 0, 0},
+        {320, 200, 2, 1, 0, 0, 0, 0},            {320, 200, 2, 1, 334, 236, 100, 50},
+        {320, 200, 4, 1, 991, 683, 319, 199},    {320, 200, 1, 1, 992, 684, 319, 199},
+        {320, 200, 2, 1, 1023, 767, 319, 199},   {640, 480, 2, 1, 192, 144, 0, 0},
+        {640, 480, 2, 1, 831, 623, 639, 479},    {640, 480, 2, 1, 500, 300, 308, 156},
+    };
+    for (const Case &c : cases) {
+        win_fullscreen = c.full;
+        ASSERT_EQ(gfx_init(c.w, c.h, 70, GFX_SCALE2), 1);
+        gfx_setscale(c.scale);
+        testsdl_motion(c.wx, c.wy, 0, 0);
+        win_checkmessages();
+        int x = -1, y = -1;
+        mou_getpos(&x, &y);
+        SCOPED_TRACE(std::to_string(c.wx) + "," + std::to_string(c.wy) + " scale " + std::to_string(c.scale) +
+                     (c.full ? " full screen" : ""));
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+    win_fullscreen = 0;
 }
 
 TEST_F(Mou, MotionIsSummedUntilRead)

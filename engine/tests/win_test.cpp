@@ -13,6 +13,9 @@
 
 namespace {
 
+// The display of SDL's dummy video driver.
+enum { DISPLAYXSIZE = 1024, DISPLAYYSIZE = 768 };
+
 class Win : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,7 +96,8 @@ TEST_F(Win, AltReturnTogglesFullScreenAndIsNoKeyPress)
         EXPECT_EQ(win_fullscreen, c.fullafter);
         EXPECT_EQ(gfx_fullscreen, c.fullafter);   // the screen was opened again
         EXPECT_EQ((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0, c.fullafter != 0);
-        EXPECT_EQ(gfx_windowxsize, 640);
+        // Full screen takes the whole display; the window comes back doubled.
+        EXPECT_EQ(gfx_windowxsize, c.fullafter ? DISPLAYXSIZE : 640);
         EXPECT_EQ(gfx_virtualxsize, 320);
         // Return alone is a key press; with Alt it belongs to the window.
         EXPECT_EQ(win_keytable[SDLK_RETURN], c.alt ? 0 : 1);
@@ -117,6 +121,122 @@ TEST_F(Win, HeldAltReturnTogglesAgainWithEveryRepeat)
     testsdl_key(SDLK_RETURN, false);
     testsdl_key(SDLK_LALT, false);
     win_checkmessages();
+}
+
+//-----------------------------------------------------------------------------
+// Window scale keys
+//-----------------------------------------------------------------------------
+
+// Presses sym with the given modifier held (0 none) and releases both.
+void pressheld(int modifier, int sym, int unicode)
+{
+    if (modifier) testsdl_key(modifier, true);
+    testsdl_key(sym, true, unicode);
+    win_checkmessages();
+    testsdl_key(sym, false);
+    if (modifier) testsdl_key(modifier, false);
+}
+
+TEST_F(Win, CtrlPlusAndMinusStepTheWindowScaleAndAreNoKeyPresses)
+{
+    gfx_fillscreen(0);
+    gfx_vbuffer[50 * 320 + 100] = 7;   // the virtual screen outlives every step
+    gfx_setclipregion(10, 10, 20, 20);
+    struct Step {
+        int modifier, sym, unicode;
+        int scale;        // afterwards
+        bool delivered;   // the press reached the key table
+    } steps[] = {
+        {SDLK_LCTRL, SDLK_EQUALS, 0, 3, false},   {SDLK_LCTRL, SDLK_KP_PLUS, 0, 4, false},
+        {SDLK_RCTRL, SDLK_EQUALS, 0, 4, false},   // at the top already: still the window's
+        {SDLK_LCTRL, SDLK_MINUS, 0, 3, false},    {SDLK_RCTRL, SDLK_KP_MINUS, 0, 2, false},
+        {SDLK_LCTRL, SDLK_MINUS, 0, 1, false},    {SDLK_LCTRL, SDLK_KP_MINUS, 0, 1, false},
+        {SDLK_LCTRL, SDLK_PLUS, 0, 2, false},     // layouts with a + key of its own
+        {0, SDLK_EQUALS, '=', 2, true},           {0, SDLK_MINUS, '-', 2, true},
+        {0, SDLK_KP_PLUS, '+', 2, true},          {SDLK_LSHIFT, SDLK_EQUALS, '+', 2, true},
+        {SDLK_LALT, SDLK_MINUS, 0, 2, true},
+    };
+    for (const Step &s : steps) {
+        resetinput();
+        pressheld(s.modifier, s.sym, s.unicode);
+        SCOPED_TRACE(std::to_string(s.modifier) + "+" + std::to_string(s.sym));
+        EXPECT_EQ(gfx_scale, s.scale);
+        EXPECT_EQ(gfx_windowxsize, 320 * s.scale);
+        EXPECT_EQ(gfx_windowysize, 200 * s.scale);
+        EXPECT_EQ(SDL_GetVideoSurface()->w, 320 * s.scale);
+        EXPECT_EQ(SDL_GetVideoSurface()->h, 200 * s.scale);
+        EXPECT_EQ(win_keytable[s.sym], s.delivered ? 1 : 0);
+        EXPECT_EQ(win_virtualkey, s.delivered ? s.sym : s.modifier);   // the last key that reached the tables
+        EXPECT_EQ(kbd_getascii(), s.delivered ? s.unicode : 0);
+        // The new window shows the screen it kept, at once.
+        SDL_Surface *w = SDL_GetVideoSurface();
+        const unsigned char *p = (const unsigned char *)w->pixels;
+        EXPECT_EQ(p[(50 * s.scale) * w->pitch + 100 * s.scale], 7);
+        EXPECT_EQ(p[(50 * s.scale + s.scale - 1) * w->pitch + 100 * s.scale + s.scale - 1], 7);
+        EXPECT_EQ(p[(50 * s.scale) * w->pitch + 100 * s.scale + s.scale], 0);
+    }
+    EXPECT_EQ(gfx_vbuffer[50 * 320 + 100], 7);
+    EXPECT_EQ(gfx_clipleft, 10u);
+    EXPECT_EQ(gfx_clipbottom, 20u);
+}
+
+TEST_F(Win, EveryScalePressWithinOneLookCounts)
+{
+    testsdl_key(SDLK_LCTRL, true);
+    testsdl_key(SDLK_EQUALS, true);
+    testsdl_key(SDLK_EQUALS, true);   // key repeat
+    testsdl_key(SDLK_EQUALS, false);
+    win_checkmessages();
+    EXPECT_EQ(gfx_scale, 4);
+    for (int i = 0; i < 3; i++) testsdl_key(SDLK_MINUS, true);
+    win_checkmessages();
+    EXPECT_EQ(gfx_scale, 1);
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
+    testsdl_key(SDLK_LCTRL, false);
+    win_checkmessages();
+}
+
+// Full screen has a scale of its own: the keys do nothing there, and the
+// window comes back at the scale it had, with its cursor and mouse grab.
+TEST_F(Win, FullScreenKeepsTheWindowScaleCursorAndGrab)
+{
+    auto altreturn = [] { pressheld(SDLK_LALT, SDLK_RETURN, 13); };
+    pressheld(SDLK_LCTRL, SDLK_EQUALS, 0);
+    ASSERT_EQ(gfx_scale, 3);
+    for (SDL_GrabMode grab : {SDL_GRAB_ON, SDL_GRAB_OFF}) {
+        SDL_WM_GrabInput(grab);
+        win_setmousemode(MOUSE_WINDOWED);
+        altreturn();
+        ASSERT_EQ(gfx_fullscreen, 1);
+        EXPECT_EQ(gfx_windowxsize, DISPLAYXSIZE);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 0);
+        pressheld(SDLK_LCTRL, SDLK_MINUS, 0);
+        pressheld(SDLK_LCTRL, SDLK_KP_PLUS, 0);
+        pressheld(SDLK_LCTRL, SDLK_KP_PLUS, 0);
+        EXPECT_EQ(gfx_scale, 3);
+        EXPECT_EQ(gfx_windowxsize, DISPLAYXSIZE);
+        EXPECT_EQ(SDL_GetVideoSurface()->w, DISPLAYXSIZE);
+        EXPECT_EQ(win_keytable[SDLK_KP_PLUS], 0);
+        altreturn();
+        ASSERT_EQ(gfx_fullscreen, 0);
+        EXPECT_EQ(SDL_GetVideoSurface()->w, 960);
+        EXPECT_EQ(SDL_GetVideoSurface()->h, 600);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 1);
+        EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), grab);
+    }
+    // Ctrl+= in the same look as Alt+Return is meant for the window, which
+    // comes back at the larger scale.
+    testsdl_key(SDLK_LCTRL, true);
+    testsdl_key(SDLK_EQUALS, true);
+    testsdl_key(SDLK_LCTRL, false);
+    testsdl_key(SDLK_LALT, true);
+    testsdl_key(SDLK_RETURN, true, 13);
+    win_checkmessages();
+    EXPECT_EQ(gfx_fullscreen, 1);
+    EXPECT_EQ(gfx_scale, 4);
+    testsdl_key(SDLK_RETURN, true, 13);
+    win_checkmessages();
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 1280);
 }
 
 //-----------------------------------------------------------------------------
