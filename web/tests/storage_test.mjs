@@ -17,7 +17,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {address, browser, clearfield, click, key, serve, typed, watchinput} from './harness.mjs';
+import {address, browser, clearfield, click, key, pagefiles, serve, typed, watchinput} from './harness.mjs';
 
 const [pagedir] = process.argv.slice(2);
 if (!pagedir) {
@@ -25,7 +25,7 @@ if (!pagedir) {
     process.exit(2);
 }
 // A level's files, as the demo level beside the page has them.
-const EXTENSIONS = fs.readdirSync(path.join(pagedir, 'sample'))
+const EXTENSIONS = pagefiles(path.join(pagedir, 'sample'))
     .filter(n => n.startsWith('demo.')).map(n => n.slice(5)).sort();
 const levelfiles = base => EXTENSIONS.map(e => base + '.' + e);
 const HIDDEN = /^\./;
