@@ -75,11 +75,18 @@ export async function typed(page, text) {
     for (const c of text) await key(page, c);
 }
 
-// The middle of virtual-screen pixel (x, y) in page coordinates, at
-// whatever size the canvas is shown.
+// Virtual-screen pixel (x, y) in page coordinates, at whatever size the
+// canvas is shown: the whole page pixel nearest its middle that lies on it
+// (the browser hands mouse positions over in whole pixels).
 export async function pixelat(page, x, y) {
     const box = await (await page.$('#screen')).boundingBox();
-    return {x: box.x + (x + 0.5) * box.width / 320, y: box.y + (y + 0.5) * box.height / 200};
+    const onpixel = (start, size, count, v) => {
+        const lo = start + v * size / count, hi = start + (v + 1) * size / count, mid = (lo + hi) / 2;
+        let best = Math.round(mid);
+        for (let p = Math.ceil(lo); p < hi; p++) if (p > lo && Math.abs(p - mid) < Math.abs(best - mid)) best = p;
+        return best >= lo && best < hi ? best : mid;
+    };
+    return {x: onpixel(box.x, box.width, 320, x), y: onpixel(box.y, box.height, 200, y)};
 }
 
 export async function moveto(page, x, y) {
