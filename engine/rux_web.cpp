@@ -197,18 +197,23 @@ static void web_watchinput()
     web_addwakers();
 }
 
-// Resolves 1 when the listeners above wake it, 0 when the time is up.
-EM_ASYNC_JS(int, web_sleepuntilwoken, (int ms), {
-    return await new Promise(function(resolve) {
-        var timer = setTimeout(function() {
-            Module["ruxwake"] = null;
-            resolve(0);
-        }, ms);
-        Module["ruxwake"] = function() {
+// Resolves 1 when the listeners above wake it, 0 when the time is up. Like
+// Emscripten's own sleep (whose helpers it uses: emscripten_sleep brings
+// them in) it keeps the runtime alive while it sleeps and resumes the
+// program as a user callback, so that a program that ends after it ends
+// the runtime too (Module.onExit). The link names it an asynchronous import.
+EM_JS(int, web_sleepuntilwoken, (int ms), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        runtimeKeepalivePush();
+        var timer = 0;
+        var finish = function(woke) {
             clearTimeout(timer);
             Module["ruxwake"] = null;
-            resolve(1);
+            runtimeKeepalivePop();
+            callUserCallback(function() { wakeUp(woke); });
         };
+        timer = setTimeout(function() { finish(0); }, ms);
+        Module["ruxwake"] = function() { finish(1); };
     });
 });
 

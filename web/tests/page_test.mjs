@@ -3,7 +3,8 @@
 //      web app manifest with its icons, and after the first visit it starts
 //      again without a network (service worker);
 //   2. while the editor idles in the map mode the main thread is measured
-//      (reported, not checked: the figure depends on the machine);
+//      (reported, not checked: the figure depends on the machine); Escape
+//      wakes the sleeping editor and ends it;
 //   3. key presses and releases that arrive together between two frames
 //      (taps) reach the editor like keys held for a frame each;
 //   4. after a button or a list of the page is used, the keyboard is the
@@ -225,6 +226,12 @@ async function idle(page) {
     console.log('measured: the idle map mode keeps the main thread busy ' + ((z.busy - a.busy) / wall * 100).toFixed(2) +
                 '% over ' + wall.toFixed(1) + ' s; ' + ((z.waits - a.waits) / wall).toFixed(1) + ' frames a second');
     await cdp.detach();
+    // Escape that wakes the sleeping editor ends it, and the page knows.
+    await page.waitForFunction(() => typeof Module.ruxwake === 'function', {timeout: 30000});
+    await page.keyboard.down('Escape');
+    await page.waitForFunction(() => !document.getElementById('restart').hidden, {timeout: 30000});
+    await page.keyboard.up('Escape');
+    console.log('ok: Escape wakes the idle editor and ends it');
 }
 
 // Key events as the browser sends them, all within one task of the page:
