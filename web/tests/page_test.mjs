@@ -1,7 +1,8 @@
 // The levelsmith page as a page in headless Chromium:
 //   1. its files are sent compressed where the browser accepts it, it has a
-//      web app manifest with its icons, and after the first visit it starts
-//      again without a network (service worker);
+//      web app manifest with its icons, after the first visit it starts
+//      again without a network (service worker), and a new build on the
+//      server replaces all the kept files;
 //   2. while the editor idles in the map mode the main thread is measured
 //      (reported, not checked: the figure depends on the machine); Escape
 //      wakes the sleeping editor and ends it;
@@ -209,6 +210,44 @@ async function compressedandoffline(b, url, problems) {
     console.log('ok: after the first visit the page starts offline');
 }
 
+// A new build on the server replaces every kept file at once: its worker
+// keeps them under a new version and drops the old one, and the page says
+// that the next load uses it. The server never sends a compressed copy
+// older than its file.
+async function update(b) {
+    const site = path.join(work, 'site');
+    fs.cpSync(pagedir, site, {recursive: true});
+    const server = await serve(site);
+    const page = await b.newPage();
+    try {
+        await page.evaluateOnNewDocument(watchpage);
+        await page.goto(address(server));
+        await started(page);
+        await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 30000});
+        const before = await page.evaluate(() => caches.keys());
+        assert.equal(before.length, 1, 'one cache of the page: ' + before);
+
+        const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+        const version = /const VERSION = '([0-9a-f]+)'/.exec(worker)[1];
+        fs.writeFileSync(path.join(site, 'sw.js'), worker.replace(version, 'f'.repeat(version.length)));
+        fs.appendFileSync(path.join(site, 'page.css'), '/* the new build */\n');
+        await page.reload();
+        await started(page);
+        await page.waitForFunction(n => caches.keys().then(k => k.length === 1 && k[0] === n),
+            {timeout: 30000}, 'levelsmith-' + 'f'.repeat(version.length));
+        await page.waitForFunction(() => /newer version/.test(document.getElementById('status').textContent),
+            {timeout: 30000});
+        await page.reload();
+        await started(page);
+        const css = await page.evaluate(() => fetch('page.css').then(r => r.text()));
+        assert.match(css, /the new build/, 'the next load uses the new build\'s files');
+        console.log('ok: a new build replaces the kept files, and the page says so');
+    } finally {
+        await page.close();
+        server.close();
+    }
+}
+
 async function idle(page) {
     await loaddemo(page);
     await key(page, 'Tab');     // mode 1 -> the map mode
@@ -378,6 +417,7 @@ let failed = false;
 try {
     const url = address(server);
     await compressedandoffline(b, url, problems);
+    await update(b);
     for (const test of [idle, taps, focusafter, narrow, picture]) {
         const page = await openpage(b, url, problems);
         await test(page, problems);
