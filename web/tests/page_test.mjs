@@ -2,7 +2,8 @@
 //   1. its files are sent compressed where the browser accepts it, it has a
 //      web app manifest with its icons, after the first visit it starts
 //      again without a network (service worker), and a new build on the
-//      server replaces all the kept files;
+//      server replaces all the kept files; its server on a busy port says
+//      so in one line and exits 1;
 //   2. while the editor idles in the map mode the main thread is measured
 //      (reported, not checked: the figure depends on the machine); Escape
 //      wakes the sleeping editor and ends it;
@@ -21,6 +22,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 import {address, browser, clearfield, click, key, moveto, pixelat, serve, settle, typed, watchinput} from './harness.mjs';
 
@@ -30,10 +32,22 @@ if (!levelport) {
     process.exit(2);
 }
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'levelsmith-page-'));
+const SERVER = fileURLToPath(new URL('../serve.mjs', import.meta.url));
 
 // ---------------------------------------------------------------------------
 // PNG pictures
 // ---------------------------------------------------------------------------
+const crctable = Array.from({length: 256}, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+});
+function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crctable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+}
+
 // An 8-bit indexed PNG: {width, height, palette (RGB bytes), pixels (one
 // index a pixel)}. Every chunk's CRC is checked and every row filter undone.
 function decodepng(bytes, what) {
@@ -45,7 +59,7 @@ function decodepng(bytes, what) {
         const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
         if (at + 12 + length > bytes.length) fail(type + ' chunk cut off');
         const data = bytes.subarray(at + 8, at + 8 + length);
-        if (zlib.crc32 && zlib.crc32(bytes.subarray(at + 4, at + 8 + length)) !== bytes.readUInt32BE(at + 8 + length))
+        if (crc32(bytes.subarray(at + 4, at + 8 + length)) !== bytes.readUInt32BE(at + 8 + length))
             fail(type + ' chunk CRC');
         if (type === 'IHDR') header = data;
         else if (type === 'PLTE') palette = Buffer.from(data);
@@ -248,6 +262,23 @@ async function update(b) {
     }
 }
 
+// The page's server on a port in use: one plain line, exit status 1.
+function busyport(server) {
+    const port = String(server.address().port);
+    let result;
+    try {
+        result = {status: 0, stderr: '', stdout: execFileSync(process.execPath, [SERVER, pagedir, port],
+                                                              {encoding: 'utf8', stdio: 'pipe', timeout: 10000})};
+    } catch (e) {
+        result = e;
+    }
+    assert.equal(result.status, 1, 'exit status of the server on a busy port');
+    assert.equal(result.stdout, '', 'nothing on standard output');
+    assert.match(result.stderr, new RegExp('^levelsmith: cannot serve on 127\\.0\\.0\\.1:' + port + ': port ' + port +
+                                           ' is in use[^\\n]*\\n$'), 'one line on a busy port');
+    console.log('ok: the server on a busy port says so in one line and exits 1');
+}
+
 async function idle(page) {
     await loaddemo(page);
     await key(page, 'Tab');     // mode 1 -> the map mode
@@ -416,6 +447,7 @@ const problems = [];
 let failed = false;
 try {
     const url = address(server);
+    busyport(server);
     await compressedandoffline(b, url, problems);
     await update(b);
     for (const test of [idle, taps, focusafter, narrow, picture]) {
