@@ -5,14 +5,14 @@
 // any whole-level load or save there is no name, and nothing is written.
 // The picture is written safely as the level files are (the same policy: a
 // pipe or device in its place is refused at once instead of waited on); a
-// failure says why. The browser build links no PNG library: there the key
-// only says so.
+// failure says why. The browser build links no PNG library: there the page
+// encodes the picture the library drew and downloads it as NAME.png.
 #include "level.h"
 #include "modes.h"
 
+#include "levelpicture.h"
 #ifndef __EMSCRIPTEN__
 #include "fileio.h"
-#include "levelpicture.h"
 #endif
 #include "rux.h"
 
@@ -26,12 +26,10 @@
 static std::string picturefailure;
 
 #ifdef __EMSCRIPTEN__
-int savelevelpicture(const char *)
-{
-    picturefailure = "NO PICTURES IN THE BROWSER";
-    return 0;
-}
-#else
+// The page's part (web/editorstate.cpp): 1 when it took the picture.
+int pagepicture(const char *name, const levelpicture::picture &p);
+#endif
+
 static std::string uppercase(std::string text)
 {
     for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -52,6 +50,10 @@ int savelevelpicture(const char *name)
         if (!why.empty()) {
             picturefailure = uppercase(why);
         } else {
+#ifdef __EMSCRIPTEN__
+            written = pagepicture(name, levelpicture::drawmap(*l, -1));
+            if (!written) picturefailure = "THE PAGE TOOK NO PICTURE";
+#else
             // One strip: the editor keeps to its one thread.
             levelpicture::bytes png = levelpicture::encodepng(levelpicture::drawmap(*l, -1), 1, 1, why);
             fileio::writefailure failure;
@@ -61,6 +63,7 @@ int savelevelpicture(const char *name)
                 picturefailure = uppercase(fileio::describe(failure.error, failure.kind));
             else
                 written = 1;
+#endif
         }
     } catch (const std::bad_alloc &) {
         picturefailure = "OUT OF MEMORY";
@@ -68,14 +71,9 @@ int savelevelpicture(const char *name)
     std::set_new_handler(guard);
     return written;
 }
-#endif
 
 void writepicture()
 {
-#ifdef __EMSCRIPTEN__
-    showmessage("NO PICTURES IN THE BROWSER", MESSAGEFRAMES);
-    return;
-#endif
     if (!levelname[0]) {
         showmessage("NO NAME YET: F9 OR F10 FIRST", 0);
         return;

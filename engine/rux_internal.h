@@ -78,12 +78,21 @@ unsigned char win_nexttyped(int keep);
 // characters pass through, the screen needs no extra flags, sleeping is
 // SDL's, nothing marks a frame and files need no copying to storage.
 #ifdef __EMSCRIPTEN__
+union SDL_Event;
 int web_keysym(int sym);
 int web_keychar(int sym, int unicode);
 unsigned web_videoflags();
 void web_sleep(uint32_t ms);
+int web_sleepuntilinput(uint32_t ms);  // 1 when input arrived
 void web_endframe(int frames);
 void web_syncfiles();
+// Event intake: web_pollevent is SDL_PollEvent, except that it holds back a
+// release of a key or button pressed since web_takeinstarts (a tap between
+// two frames) until the next take-in. web_eventwaiting: an event, held or
+// queued, is ready to be taken in.
+void web_takeinstarts();
+int web_pollevent(SDL_Event *ev);
+bool web_eventwaiting();
 #else
 inline int web_keysym(int sym) { return sym; }
 inline int web_keychar(int, int unicode) { return unicode; }

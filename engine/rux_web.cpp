@@ -3,12 +3,15 @@
 // function a no-op or a pass-through, so the rest of the engine keeps one
 // code path.
 //
-// The browser differs in four ways:
+// The browser differs in five ways:
 //   - its SDL layer reports keys as browser codes (scan code | 1024 for keys
 //     without a character), not as SDL 1.2 key symbols;
 //   - its SDL layer makes an 8-bit screen only when asked in its own way;
 //   - the page only draws the canvas and delivers events while the program
-//     waits, so every frame must hand control back at least once;
+//     waits, so every frame must hand control back at least once, and an
+//     idle wait sleeps until the page hands it input;
+//   - the page delivers events in bursts: a key tapped between two frames
+//     arrives pressed and released in one take-in;
 //   - files live in memory until the page stores them in the browser.
 // (Its SDL layer also cannot peek at the event queue; rux_win asks it
 // differently there. Alt+Return does not toggle full screen and Ctrl+= and
@@ -20,6 +23,8 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+
+#include <cstring>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Key codes
@@ -62,6 +67,73 @@ int web_keychar(int sym, int unicode)
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Events
+//-----------------------------------------------------------------------------
+
+// A release of a key or mouse button pressed within the same take-in would
+// undo the press before the program saw it. Such a release is held back and
+// ends the take-in; it is the first event of the next one, so a tap shows
+// as pressed in one frame and released in the next, whatever its length.
+// Events after it stay queued in order behind it.
+static SDL_Event web_held;
+static bool web_holding = false;
+static unsigned char web_pressed[KEY_TABLESIZE];   // keys pressed in this take-in
+static int web_pressedbuttons = 0;                  // mouse buttons 1-3 likewise
+
+static int web_keyindex(const SDL_Event &ev)
+{
+    return web_keysym(ev.key.keysym.sym) & (KEY_TABLESIZE - 1);
+}
+
+static int web_buttonbit(const SDL_Event &ev)
+{
+    int b = ev.button.button;
+    return b >= SDL_BUTTON_LEFT && b <= SDL_BUTTON_RIGHT ? 1 << b : 0;
+}
+
+void web_takeinstarts()
+{
+    memset(web_pressed, 0, sizeof web_pressed);
+    web_pressedbuttons = 0;
+}
+
+int web_pollevent(SDL_Event *ev)
+{
+    if (web_holding) {
+        *ev = web_held;
+        web_holding = false;
+        return 1;
+    }
+    if (!SDL_PollEvent(ev)) return 0;
+    switch (ev->type) {
+    case SDL_KEYDOWN:
+        web_pressed[web_keyindex(*ev)] = 1;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        web_pressedbuttons |= web_buttonbit(*ev);
+        break;
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONUP: {
+        bool tapped = ev->type == SDL_KEYUP ? web_pressed[web_keyindex(*ev)] != 0
+                                            : (web_pressedbuttons & web_buttonbit(*ev)) != 0;
+        if (!tapped) break;
+        web_held = *ev;
+        web_holding = true;
+        return 0;
+    }
+    default:
+        break;
+    }
+    return 1;
+}
+
+// The browser's SDL cannot peek; asking without an event leaves it queued.
+bool web_eventwaiting()
+{
+    return web_holding || SDL_PollEvent(nullptr) > 0;
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Screen
 //-----------------------------------------------------------------------------
 
@@ -97,6 +169,65 @@ void web_sleep(uint32_t ms)
     emscripten_sleep(ms);
     EM_ASM({ if (Module['ruxsleep']) Module['ruxsleep'](false); });
     web_yielded = true;
+}
+
+// Input the program takes in arrives through listeners of the browser's SDL
+// layer on the canvas, the keyboard's element and the window (which turns a
+// lost focus into key releases). Listeners beside them wake a sleeping wait
+// once the event has been dispatched, so SDL has queued it by then.
+EM_JS(void, web_addwakers, (), {
+    var wake = function() {
+        setTimeout(function() { if (Module["ruxwake"]) Module["ruxwake"](); }, 0);
+    };
+    var canvas = Module["canvas"];
+    var keys = Module["keyboardListeningElement"] || document;
+    var mouse = ["mousedown", "mouseup", "mousemove", "mouseout", "wheel", "touchstart", "touchmove", "touchend"];
+    if (canvas) mouse.forEach(function(t) { canvas.addEventListener(t, wake, true); });
+    keys.addEventListener("keydown", wake);
+    keys.addEventListener("keyup", wake);
+    window.addEventListener("blur", wake);
+    document.addEventListener("visibilitychange", wake);
+});
+
+// The listeners are added at the first idle wait, once SDL has its own.
+static void web_watchinput()
+{
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    web_addwakers();
+}
+
+// Resolves 1 when the listeners above wake it, 0 when the time is up. Like
+// Emscripten's own sleep (whose helpers it uses: emscripten_sleep brings
+// them in) it keeps the runtime alive while it sleeps and resumes the
+// program as a user callback, so that a program that ends after it ends
+// the runtime too (Module.onExit). The link names it an asynchronous import.
+EM_JS(int, web_sleepuntilwoken, (int ms), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        runtimeKeepalivePush();
+        var timer = 0;
+        var finish = function(woke) {
+            clearTimeout(timer);
+            Module["ruxwake"] = null;
+            runtimeKeepalivePop();
+            callUserCallback(function() { wakeUp(woke); });
+        };
+        timer = setTimeout(function() { finish(0); }, ms);
+        Module["ruxwake"] = function() { finish(1); };
+    });
+});
+
+// Sleeps until input arrives or ms milliseconds have passed: the browser
+// does no work for the program meanwhile. 1 when input arrived.
+int web_sleepuntilinput(uint32_t ms)
+{
+    web_watchinput();
+    EM_ASM({ if (Module['ruxsleep']) Module['ruxsleep'](true); });
+    int woke = web_sleepuntilwoken((int)(ms > 0x7fffffff ? 0x7fffffff : ms));
+    EM_ASM({ if (Module['ruxsleep']) Module['ruxsleep'](false); });
+    web_yielded = true;
+    return woke || web_eventwaiting();
 }
 
 // A wait that found its frame already due has not let the page draw or

@@ -13,7 +13,8 @@
 // Everything runs in the caller's thread: events are only taken in when
 // win_checkmessages or win_waitframe runs. A program that declares idle
 // frames sleeps in win_waitframe until input arrives on the display
-// connection or its frames are up.
+// connection (in a browser: until the page hands it input) or its frames
+// are up.
 #include "rux_internal.h"
 
 #include <SDL.h>
@@ -63,8 +64,10 @@ static uint64_t win_remainder = 0;
 static uint32_t win_realticks() { return SDL_GetTicks(); }
 #ifdef __EMSCRIPTEN__
 static void win_realdelay(uint32_t ms) { web_sleep(ms); }
+static int win_pollevent(SDL_Event *ev) { return web_pollevent(ev); }
 #else
 static void win_realdelay(uint32_t ms) { SDL_Delay(ms); }
+static int win_pollevent(SDL_Event *ev) { return SDL_PollEvent(ev); }
 #endif
 static uint32_t (*win_getticks)() = win_realticks;
 static void (*win_delay)(uint32_t) = win_realdelay;
@@ -307,7 +310,10 @@ static int win_takein()
     SDL_Event ev;
     int n = 0;
     SDL_PumpEvents();
-    while (SDL_PollEvent(&ev)) {
+#ifdef __EMSCRIPTEN__
+    web_takeinstarts();
+#endif
+    while (win_pollevent(&ev)) {
         win_handleevent(ev);
         n++;
     }
@@ -336,7 +342,7 @@ static bool win_eventwaiting()
 {
     if (!win_started) return false;
 #ifdef __EMSCRIPTEN__
-    return SDL_PollEvent(nullptr) > 0;  // the browser's SDL cannot peek; this leaves the event queued
+    return web_eventwaiting();
 #else
     SDL_Event ev;
     SDL_PumpEvents();
@@ -354,10 +360,17 @@ enum WinWake {
 // Sleeps until input arrives or ms milliseconds have passed. checked: the
 // events were just taken in, so none can be waiting unseen. Where the
 // display connection cannot be waited on (and on a test clock) it sleeps
-// only up to the next frame, slicems, and the caller looks again.
+// only up to the next frame, slicems, and the caller looks again. In a
+// browser the page wakes the sleeper when it hands over input.
 static WinWake win_sleepuntilinput(uint32_t ms, uint32_t slicems, bool checked)
 {
     if (!checked && win_eventwaiting()) return WIN_WOKEBYINPUT;
+#ifdef __EMSCRIPTEN__
+    if (win_delay == win_realdelay) {
+        if (ms > WIN_LONGESTSLEEPMS) ms = WIN_LONGESTSLEEPMS;
+        return web_sleepuntilinput(ms) ? WIN_WOKEBYINPUT : WIN_NOTHINGARRIVED;
+    }
+#endif
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -7,6 +7,7 @@
 #   scripts/measure-web.sh [seconds of each phase]    (default 10)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh" --webtest
 "$top/scripts/web.sh" --build-only >/dev/null
 sh "$top/web/tests/setup.sh"
 build="${WEB_BUILD:-$top/build-web}"

@@ -5,8 +5,11 @@
 #   scripts/web.sh --build-only  install what is missing and build
 #
 # The page lands in build-web/web/ (static files: any web server can serve
-# them). PORT picks the port (default 8064), WEB_BUILD another build folder;
-# RUX_WERROR=ON makes compiler warnings errors (as in CI).
+# them; this one also sends their gzip and brotli copies). PORT picks the
+# port (default 8064), WEB_BUILD another build folder; RUX_WERROR=ON makes
+# compiler warnings errors (as in CI). Only what building and serving need
+# is installed (Emscripten, Node.js); the browser tests install the browser
+# themselves.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${WEB_BUILD:-$top/build-web}"
@@ -35,7 +38,4 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
 [ "$buildonly" -eq 1 ] && exit 0
 
-port="${PORT:-8064}"
-echo "levelsmith: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
-cd "$build/web"
-exec python3 -m http.server "$port" --bind 127.0.0.1
+exec node "$top/web/serve.mjs" "$build/web" "${PORT:-8064}" 127.0.0.1

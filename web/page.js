@@ -7,6 +7,10 @@
 // files to be stored after every save (Module.ruxsync); uploads are stored
 // at once. Leaving the page while the editor holds unsaved changes, or
 // before saved files are stored, asks the browser's question first.
+//
+// Key p of the editor hands the page the level picture's colour numbers;
+// the page writes them as a PNG and downloads it. After the first visit a
+// service worker (sw.js) keeps the page's files, so it starts offline too.
 'use strict';
 
 (function () {
@@ -124,6 +128,9 @@
         say(text.trim());
     }
 
+    // -------------------------------------------------------------------------
+    // Files out: zip archives and PNG pictures
+    // -------------------------------------------------------------------------
     const crctable = (() => {
         const t = new Uint32Array(256);
         for (let n = 0; n < 256; n++) {
@@ -182,6 +189,58 @@
         return new Blob([...parts, ...central, end], {type: 'application/zip'});
     }
 
+    // An 8-bit indexed PNG: width x height colour numbers, row after row, and
+    // the palette as red, green, blue bytes. The rows (each after filter
+    // byte 0) are deflated by the browser into one zlib stream.
+    async function makepng(width, height, pixels, palette) {
+        const raw = new Uint8Array((width + 1) * height);
+        for (let y = 0; y < height; y++) raw.set(pixels.subarray(y * width, (y + 1) * width), y * (width + 1) + 1);
+        const deflated = new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'));
+        const zdata = new Uint8Array(await new Response(deflated).arrayBuffer());
+        const chunk = (type, data) => {
+            const c = new Uint8Array(12 + data.length), v = new DataView(c.buffer);
+            v.setUint32(0, data.length);
+            for (let i = 0; i < 4; i++) c[4 + i] = type.charCodeAt(i);
+            c.set(data, 8);
+            v.setUint32(8 + data.length, crc32(c.subarray(4, 8 + data.length)));
+            return c;
+        };
+        const header = new Uint8Array(13), h = new DataView(header.buffer);
+        h.setUint32(0, width);
+        h.setUint32(4, height);
+        header[8] = 8;      // bits a pixel
+        header[9] = 3;      // colour type: palette
+        return new Blob([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+                         chunk('PLTE', palette), chunk('IDAT', zdata), chunk('IEND', new Uint8Array(0))],
+                        {type: 'image/png'});
+    }
+
+    // Hands a file to the browser's downloads.
+    function savefile(blob, name) {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    }
+
+    // Key p: the editor's level picture (Module.ruxpicture). The colour
+    // numbers live in the editor's memory: copied before the call returns.
+    function picture(name, width, height, pixels, palette) {
+        const file = name.slice(name.lastIndexOf('/') + 1);
+        if (typeof CompressionStream !== 'function') {
+            say('This browser cannot write ' + file + ' (no CompressionStream).');
+            return false;
+        }
+        makepng(width, height, pixels.slice(), palette.slice()).then(png => {
+            savefile(png, file);
+            say('Downloading ' + file + ', the picture of the level.');
+        }, e => say(file + ' could not be made: ' + e.message));
+        return true;
+    }
+
     function download() {
         const base = levels.value;
         if (!base) {
@@ -190,13 +249,7 @@
         }
         const files = LEVELEXT.filter(e => exists(LEVELDIR + '/' + base + e))
             .map(e => ({name: base + e, bytes: fs().readFile(LEVELDIR + '/' + base + e)}));
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(makezip(files));
-        link.download = base + '.zip';
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        savefile(makezip(files), base + '.zip');
         say(files.length === 8 ? 'Downloading ' + base + '.zip.'
                                : 'Downloading ' + base + '.zip with the ' + files.length + ' of its eight files that exist.');
     }
@@ -219,23 +272,29 @@
     canvas.addEventListener('contextmenu', e => e.preventDefault());
     canvas.addEventListener('mousedown', () => canvas.focus());
 
+    // Once a page control has done its work, the keyboard is the editor's
+    // again: Space or Return must reach the editor, not press the last
+    // button once more. A list keeps the keyboard while it is open.
+    const backtoeditor = () => canvas.focus({preventScroll: true});
+    const controls = $('controls');
+    controls.addEventListener('click', e => { if (e.target.closest('button')) backtoeditor(); });
+    controls.addEventListener('change', e => { if (e.target.tagName === 'SELECT') backtoeditor(); });
+
     const zoom = $('zoom');
-    zoom.addEventListener('change', () => {
-        stage.className = 'zoom' + zoom.value;
-        canvas.focus();
-    });
+    zoom.addEventListener('change', () => { stage.className = 'zoom' + zoom.value; });
     $('fullscreen').addEventListener('click', () => {
         (stage.requestFullscreen ? stage.requestFullscreen() : Promise.reject(new Error('not offered')))
             .then(() => {
-                canvas.focus();
+                backtoeditor();
                 // Where the browser allows it, Escape stays the editor's in
                 // full screen (holding it leaves full screen).
                 if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
             }, e => say('Full screen is not available here (' + e.message + ').'));
     });
     $('upload').addEventListener('change', e => {
-        upload([...e.target.files]).finally(() => { e.target.value = ''; canvas.focus(); });
+        upload([...e.target.files]).finally(() => { e.target.value = ''; backtoeditor(); });
     });
+    $('upload').addEventListener('cancel', backtoeditor);
     $('download').addEventListener('click', download);
     $('restart').addEventListener('click', () => location.reload());
     window.addEventListener('error', e => say('The editor stopped: ' + e.message));
@@ -276,6 +335,7 @@
         keyboardListeningElement: canvas,
         preRun: [startstorage],
         ruxsync: saved,
+        ruxpicture: picture,
         onRuntimeInitialized() {
             editorrunning = true;
             say(storagewarning || 'Ready. F9 and the name demo load the demo level.');
@@ -289,4 +349,19 @@
         print: text => console.log(text),
         printErr: text => console.warn(text),
     });
+
+    // -------------------------------------------------------------------------
+    // Offline
+    // -------------------------------------------------------------------------
+    // The service worker keeps every file of the page once it has loaded; a
+    // newer build replaces them all at once and is used from the next load.
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+        window.addEventListener('load', () => {
+            const hadone = !!navigator.serviceWorker.controller;
+            navigator.serviceWorker.addEventListener('controllerchange', () => {
+                if (hadone) say('A newer version of the page is stored: it starts with the next load.');
+            });
+            navigator.serviceWorker.register('sw.js').catch(e => console.warn('No offline copy: ' + e.message));
+        });
+    }
 })();

@@ -1,7 +1,8 @@
 // levelpicture - a level drawn one C64 pixel a picture pixel, and pictures
 // written as 8-bit indexed PNG files in the 16 colours of a C64 palette. Shared by the
 // editor (key p) and levelport; links the level file library, libpng and
-// zlib, nothing of rux.
+// zlib, nothing of rux. The drawing (levelpicture_draw) links the level
+// file library alone; encodepng comes with the library levelpicture.
 #ifndef LEVELPICTURE_H
 #define LEVELPICTURE_H
 

@@ -1,11 +1,15 @@
 #!/bin/sh
 # Builds the web page and tests it in headless Chromium (web/tests): the
-# editor on the page, then the page's storage with two pages open at once.
-# usage: run.sh <build folder of the page>
+# editor on the page, the page's storage with two pages open at once, and
+# the page itself (compressed files, offline start, keyboard, small
+# windows, key p's picture against levelport's).
+# usage: run.sh <build folder of the page> <levelport program>
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
+levelport=$2
 
+"$top/scripts/install-deps.sh" --webtest
 WEB_BUILD="$build" "$top/scripts/web.sh" --build-only
 
 sh "$top/web/tests/setup.sh"
@@ -13,3 +17,4 @@ cd "$top/web/tests"
 node browser_test.mjs "$build/web" "$build/editordata/EDITOR.PAL" \
     "$top/editor/tests/golden/startup.pgm" "$top/tests/e2e"
 node storage_test.mjs "$build/web"
+node page_test.mjs "$build/web" "$levelport"

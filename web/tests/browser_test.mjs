@@ -20,7 +20,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import vm from 'node:vm';
-import {address, browser, clearfield, click, key, moveto, serve, settle, typed, watchinput} from './harness.mjs';
+import {address, browser, clearfield, click, key, moveto, pagefiles, serve, settle, typed, watchinput} from './harness.mjs';
 
 const [pagedir, palettefile, goldenfile, e2edir] = process.argv.slice(2);
 if (!e2edir) {
@@ -200,7 +200,7 @@ try {
             .map(n => [n, Array.from(Module.FS.readFile('/levels/' + n))])),
     }));
     assert.equal(seeded.cwd, '/levels');
-    const samples = fs.readdirSync(path.join(pagedir, 'sample')).sort();
+    const samples = pagefiles(path.join(pagedir, 'sample'));
     assert.deepEqual(Object.keys(seeded.files).sort(), samples, 'files of a first visit');
     for (const n of samples)
         assert.deepEqual(Buffer.from(seeded.files[n]), fs.readFileSync(path.join(pagedir, 'sample', n)), n);

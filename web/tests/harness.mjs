@@ -1,33 +1,22 @@
 // Shared parts of the web page's browser tests and measuring script: a
 // static server for the built page, headless Chromium, the editor's count of
 // finished waits as the clock that input steps wait on, and the input steps.
-import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import {serve as servefolder} from '../serve.mjs';
 
-const TYPES = {
-    '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-    '.wasm': 'application/wasm', '.txt': 'text/plain',
-};
-
-// Serves the files of dir on 127.0.0.1 at a free port; resolves to the server.
+// Serves the files of dir on 127.0.0.1 at a free port with the page's own
+// server (scripts/web.sh); resolves to the server.
 export function serve(dir) {
-    const root = path.resolve(dir);
-    const server = http.createServer((req, res) => {
-        const url = new URL(req.url, 'http://localhost');
-        let file = path.join(root, decodeURIComponent(url.pathname));
-        if (file.endsWith(path.sep)) file = path.join(file, 'index.html');
-        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-            res.writeHead(404).end();
-            return;
-        }
-        res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                            'Cache-Control': 'no-store'});
-        fs.createReadStream(file).pipe(res);
-    });
-    return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+    return servefolder(dir, 0);
+}
+
+// The files of the page's folder dir, without the build's compressed
+// copies (NAME.gz, NAME.br) of them.
+export function pagefiles(dir) {
+    return fs.readdirSync(dir).filter(n => !/\.(gz|br)$/.test(n)).sort();
 }
 
 export function address(server) {
@@ -86,10 +75,23 @@ export async function typed(page, text) {
     for (const c of text) await key(page, c);
 }
 
-// Virtual-screen pixel (x, y) in page coordinates; the canvas shows it doubled.
-export async function moveto(page, x, y) {
+// Virtual-screen pixel (x, y) in page coordinates, at whatever size the
+// canvas is shown: the whole page pixel nearest its middle that lies on it
+// (the browser hands mouse positions over in whole pixels).
+export async function pixelat(page, x, y) {
     const box = await (await page.$('#screen')).boundingBox();
-    await page.mouse.move(box.x + x * 2 + 1, box.y + y * 2 + 1);
+    const onpixel = (start, size, count, v) => {
+        const lo = start + v * size / count, hi = start + (v + 1) * size / count, mid = (lo + hi) / 2;
+        let best = Math.round(mid);
+        for (let p = Math.ceil(lo); p < hi; p++) if (p > lo && Math.abs(p - mid) < Math.abs(best - mid)) best = p;
+        return best >= lo && best < hi ? best : mid;
+    };
+    return {x: onpixel(box.x, box.width, 320, x), y: onpixel(box.y, box.height, 200, y)};
+}
+
+export async function moveto(page, x, y) {
+    const at = await pixelat(page, x, y);
+    await page.mouse.move(at.x, at.y);
     await settle(page);
 }
 

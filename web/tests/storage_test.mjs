@@ -17,7 +17,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {address, browser, clearfield, click, key, serve, typed, watchinput} from './harness.mjs';
+import {address, browser, clearfield, click, key, pagefiles, serve, typed, watchinput} from './harness.mjs';
 
 const [pagedir] = process.argv.slice(2);
 if (!pagedir) {
@@ -25,7 +25,7 @@ if (!pagedir) {
     process.exit(2);
 }
 // A level's files, as the demo level beside the page has them.
-const EXTENSIONS = fs.readdirSync(path.join(pagedir, 'sample'))
+const EXTENSIONS = pagefiles(path.join(pagedir, 'sample'))
     .filter(n => n.startsWith('demo.')).map(n => n.slice(5)).sort();
 const levelfiles = base => EXTENSIONS.map(e => base + '.' + e);
 const HIDDEN = /^\./;
@@ -79,13 +79,16 @@ const writes = page => page.evaluate(() => window.storagewrites.length);
 const writessince = (page, n) => page.evaluate(n => window.storagewrites.slice(n), n);
 
 // F10 under this name; resolves to the storage writes of the save.
-async function save(page, name) {
+// With replace, the name is another level's: the editor asks first, and y
+// answers.
+async function save(page, name, replace = false) {
     await page.bringToFront();
     const [before, saves] = await Promise.all([writes(page), page.evaluate(() => window.saves)]);
     await key(page, 'F10');
     await clearfield(page);
     await typed(page, name);
     await key(page, 'Return');
+    if (replace) await key(page, 'y');
     await page.waitForFunction(n => window.saves > n, {polling: 50, timeout: 30000}, saves);
     return writessince(page, before);
 }
@@ -236,7 +239,7 @@ try {
     assert.deepEqual(putnames(await save(pb, 'beta')), levelfiles('beta'), 'the other page saving a new level');
     files = await stored(pb);
     assert.deepEqual(files['demo.chr'], unheard, 'a save brought back a file the page did not save');
-    assert.deepEqual(putnames(await save(pa, 'demo')), ['demo.chr'], 'saving over the demo level');
+    assert.deepEqual(putnames(await save(pa, 'demo', true)), ['demo.chr'], 'saving over the demo level');
     files = await stored(pa);
     for (const n of [...levelfiles('count'), ...levelfiles('demo'), ...levelfiles('beta')])
         assert.ok(files[n], n + ' is no longer stored');
