@@ -62,16 +62,24 @@ place=$(position)
 # Full screen: the whole display, the picture 4x (1280x800) at (60, 50).
 altreturn
 windowofsize 1400 900
-sleep 0.5                      # the first full frame
-xwd -root -silent | xwdtopnm >"$work/full.ppm" 2>/dev/null
 brightest() { pamcut "$@" "$work/full.ppm" | pamsumm -max -brief; }
+# The first full frame may take a moment: look again until the picture's
+# edges show (then check the borders), for at most 5 seconds.
+edgesshow() {
+    for edge in "60 50 1280 1" "60 849 1280 1" "60 50 1 800" "1339 50 1 800"; do
+        set -- $edge
+        [ "$(brightest -left $1 -top $2 -width $3 -height $4)" -gt 0 ] || { missing=$edge; return 1; }
+    done
+}
+for i in $(seq 1 50); do
+    xwd -root -silent | xwdtopnm >"$work/full.ppm" 2>/dev/null
+    edgesshow && break
+    [ "$i" -eq 50 ] && fail "the picture's edge $missing is missing"
+    sleep 0.1
+done
 for strip in "0 0 1400 50" "0 850 1400 50" "0 50 60 800" "1340 50 60 800"; do
     set -- $strip
     [ "$(brightest -left $1 -top $2 -width $3 -height $4)" -eq 0 ] || fail "the border $strip is not black"
-done
-for edge in "60 50 1280 1" "60 849 1280 1" "60 50 1 800" "1339 50 1 800"; do
-    set -- $edge
-    [ "$(brightest -left $1 -top $2 -width $3 -height $4)" -gt 0 ] || fail "the picture's edge $edge is missing"
 done
 xdotool mousemove $((60 + 4 * (2 + 5 * 7) + 2)) $((50 + 4 * (2 + 5 * 3) + 2)); pause
 press                          # pixel (7, 3) through the border
