@@ -27,6 +27,9 @@ sample=$top/sample
 
 # The editor opens on a copy of sample/ (xeditor.sh's default level folder).
 . "$top/scripts/xeditor.sh"
+# Each press held a little over 7 frames (70 a second) is still seen as a
+# key code; the tasks take half the time of the default pace.
+pause() { sleep 0.1; }
 
 # ---------------------------------------------------------------------------
 # Counted input
