@@ -100,7 +100,8 @@ moveto 160 100  # the pointer over the window gives it the keyboard
 
 # ---------------------------------------------------------------------------
 # Room. At a quarter of full size the map view shows 40 x 20 blocks of 8
-# pixels, so cell (c, r) lies at pixel (8c + 4, 8r + 4).
+# pixels, so cell (c, r) lies at pixel (8c + 4, 8r + 4); a drag scrolls the
+# view only within 2 pixels of its edge, so the ends at x 4 and 316 hold.
 # ---------------------------------------------------------------------------
 ctrl o                  # the level list, on demo
 ctrl t                  # the demo's chars and blocks; the map stays empty
@@ -109,15 +110,15 @@ moveto 4 4              # zooming keeps the cell under the pointer: column 0
 ctrl Next               # half size
 ctrl Next               # quarter size
 press x                 # block 1, ground
-selectcells 4 4 316 92       # cells (0,0)-(39,11)
+selectcells 4 4 316 92  # cells (0,0)-(39,11)
 press f
 press x
 press x                 # block 3, brick
-selectcells 4 4 316 84       # cells (0,0)-(39,10)
+selectcells 4 4 316 84  # cells (0,0)-(39,10)
 press f
-selectcells 12 12 308 84     # the inside, (1,1)-(38,10)
+selectcells 12 12 308 84 # the inside, (1,1)-(38,10)
 press Delete
-selectcells 4 84 4 84        # the doorway, (0,10)
+selectcells 4 84 4 84  # the doorway, (0,10)
 press Delete
 moveto 4 116            # cell (0,14): back to half size with the view's
 ctrl Prior              # top row at 14 - 7 = 7, which mode 3 keeps
