@@ -1,6 +1,7 @@
 // levelsmith - mode 3, actors and doors: selection by block, placing, moving
-// and deleting actors, their property keys, placing and removing doors and
-// stepping their destinations.
+// and deleting actors, their property keys, copying an actor to other blocks
+// (Ctrl+C, Ctrl+V), placing and removing doors and stepping their
+// destinations.
 #include "level.h"
 #include "modes.h"
 
@@ -48,10 +49,17 @@ static void actorkeys(int s)
     }
 }
 
+static int freeactorslot()
+{
+    for (int i = 0; i < NUMACTORS; i++)
+        if (!acttype[i]) return i;
+    return -1;
+}
+
 static void placeactor(int bx, int by, int fine)
 {
-    for (int i = 0; i < NUMACTORS; i++) {
-        if (acttype[i]) continue;
+    int i = freeactorslot();
+    if (i >= 0) {
         actx[i] = static_cast<unsigned char>(bx);
         acty[i] = static_cast<unsigned char>(by);
         actfine[i] = static_cast<unsigned char>(fine);
@@ -60,7 +68,6 @@ static void placeactor(int bx, int by, int fine)
         actattr[i] = 0;
         actweapon[i] = placetype == 1 ? 1 : 0;
         actparam[i] = placetype == 1 ? 0 : 255;
-        return;
     }
 }
 
@@ -68,6 +75,60 @@ static void deleteactor(int s)
 {
     actx[s] = acty[s] = actfine[s] = acttype[s] = 0;
     actparam[s] = actflags[s] = actweapon[s] = actattr[s] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Actor copies: every field but the place (block and fine position), which
+// the paste takes from the pointer. The copy lasts until the editor ends, so
+// it reaches other levels.
+// ---------------------------------------------------------------------------
+struct actorcopy {
+    int valid = 0;
+    unsigned char type, param, flags, weapon, attr;
+};
+static actorcopy copied;
+
+void forgetactorcopy() { copied = actorcopy{}; }
+
+static void copyactor(int s)
+{
+    copied = {1, acttype[s], actparam[s], actflags[s], actweapon[s], actattr[s]};
+    showmessage("ACTOR COPIED", MESSAGEFRAMES);
+}
+
+// The copy on block (bx, by), which holds no actor, at the fine position of
+// the pointer (as a left click places one).
+static void pasteactor(int bx, int by, int fine)
+{
+    if (!copied.valid) {
+        showmessage("NOTHING COPIED", MESSAGEFRAMES);
+        return;
+    }
+    int i = freeactorslot();
+    if (i < 0) {
+        showmessage("NO FREE ACTOR SLOT", MESSAGEFRAMES);
+        return;
+    }
+    actx[i] = static_cast<unsigned char>(bx);
+    acty[i] = static_cast<unsigned char>(by);
+    actfine[i] = static_cast<unsigned char>(fine);
+    acttype[i] = copied.type;
+    actparam[i] = copied.param;
+    actflags[i] = copied.flags;
+    actweapon[i] = copied.weapon;
+    actattr[i] = copied.attr;
+    selactor = i;
+    selactorvalid = 1;
+}
+
+static void copykeys(int bx, int by, int fine)
+{
+    if (ctrlkey == 'c' && selactorvalid) copyactor(selactor);
+    if (ctrlkey != 'v') return;
+    if (selactorvalid)
+        showmessage("BLOCK HAS AN ACTOR", MESSAGEFRAMES);
+    else
+        pasteactor(bx, by, fine);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,6 +198,7 @@ void actormode()
                                            quartery / levelfile::finestep);
             selectactor(bx, by);
             if (selactorvalid) actorkeys(selactor);
+            copykeys(bx, by, fine);
             if (mousebuttons == MOUSE_LEFT && placetype) {
                 if (selactorvalid)
                     actfine[selactor] = static_cast<unsigned char>(fine);

@@ -213,11 +213,17 @@ void drawlevelstatus();
 void mapmode();
 void actormode();
 void zonemode();
+// Mode 3's actor copy (Ctrl+C, Ctrl+V) lasts until the editor ends; this
+// drops it.
+void forgetactorcopy();
 
 // Return in mode 3 (valuepanel.cpp): the fields of actor slot actor and the
 // destination of door slot door (-1: none) typed in as numbers. Return
 // writes the changes as one undo step, Escape drops them.
 void valuepanel(int actor, int door);
+// A panel opens on the field last picked in one of its kind (with an actor,
+// or a door alone); this sends both kinds back to their first field.
+void resetpanelfields();
 
 // Map selections, clipboard, stamp and flood fill of mode 2 (selection.cpp).
 // The selection holds the cells selx1..selx2 x sely1..sely2 (corners

@@ -118,6 +118,8 @@ static const helpline actorshelp[] = {
     {"E", "DOOR ON/OFF"},
     {"(DOOR)", "DEST -/+"},
     {"RETURN", "VALUE PANEL"},
+    {"CTRL+C", "COPY ACTOR"},
+    {"CTRL+V", "PASTE ACTOR"},
     {"CTRL+Z", "UNDO"},
     {"CTRL+Y", "REDO"},
     {"CTRL+O", "LEVEL LIST"},

@@ -21,9 +21,13 @@ static std::vector<unsigned char> clip;     // copied cells, row after row
 static int clipw, cliph;
 
 enum {
-    EDGEPIXELS = 8,         // a drag this close to the view's edge scrolls it
     EDGEFRAMES = 6          // one block per this many frames
 };
+
+// A drag this close to the view's edge scrolls it: the outer quarter of the
+// outermost cells (8 pixels at full size), so that at a smaller size the
+// last column and row can still be reached without the view running on.
+static int edgepixels() { return viewcellpixels() / 4; }
 
 // ---------------------------------------------------------------------------
 // Cells
@@ -134,10 +138,11 @@ static void dragscroll()
 {
     if (++dragframes % EDGEFRAMES) return;
     const screenregion &v = screenregions[RGN_MAPVIEW];
-    if (mousex < v.x + EDGEPIXELS) scrollx--;
-    if (mousex >= v.x + v.w - EDGEPIXELS) scrollx++;
-    if (mousey < v.y + EDGEPIXELS) scrolly--;
-    if (mousey >= v.y + v.h - EDGEPIXELS) scrolly++;
+    const int edge = edgepixels();
+    if (mousex < v.x + edge) scrollx--;
+    if (mousex >= v.x + v.w - edge) scrollx++;
+    if (mousey < v.y + edge) scrolly--;
+    if (mousey >= v.y + v.h - edge) scrolly++;
     clampscroll();
 }
 

@@ -1,6 +1,10 @@
 // levelsmith - the value panel of mode 3: every field of the selected actor,
 // and the destination of a door on the same block, as numbers typed in.
 //
+// A panel opens on the field picked when the last one of its kind (with an
+// actor, or a door alone) closed, so that a run of actors takes the same
+// field without arrow presses.
+//
 // The panel edits a copy of the values. Return closes it and writes the
 // changed fields into the level, Escape closes it and drops them. The
 // fields are written together after the panel's last frame, so one panel
@@ -73,6 +77,17 @@ static int value[PF_COUNT], opened[PF_COUNT];
 static std::string typed;                  // digits typed into the current field
 static int typing;                         // typed holds the current field's text
 static int keep;                           // Return closed the panel
+// The field picked when the last panel of each kind closed (a panel with
+// an actor, or a door's alone): the next one opens on it.
+enum { KIND_ACTOR, KIND_DOOR };
+static int lastfield[2] = {PF_TYPE, PF_DEST};
+static int kind() { return panelactor >= 0 ? KIND_ACTOR : KIND_DOOR; }
+
+void resetpanelfields()
+{
+    lastfield[KIND_ACTOR] = PF_TYPE;
+    lastfield[KIND_DOOR] = PF_DEST;
+}
 
 static int field() { return shown[current]; }
 
@@ -175,6 +190,8 @@ static void openpanel(int actor, int door)
     }
     std::memcpy(opened, value, sizeof opened);
     current = 0;
+    for (int i = 0; i < shownfields; i++)
+        if (shown[i] == lastfield[kind()]) current = i;
     typing = 0;
     typed.clear();
     keep = 0;
@@ -291,6 +308,7 @@ void valuepanel(int actor, int door)
     if (actor < 0 && door < 0) return;
     openpanel(actor, door);
     runscreen(panelscreen);
+    lastfield[kind()] = field();
     if (!keep) return;
     writevalues();
     int actorchanged = 0;

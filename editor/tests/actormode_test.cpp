@@ -3,6 +3,9 @@
 // (selection, music, corners).
 #include "modetest.h"
 
+#include <set>
+#include <string>
+
 namespace {
 
 class ActorMode : public ::testing::Test {
@@ -221,6 +224,110 @@ TEST_F(ActorMode, MapAndLevelFileKeys)
     mapsizex = 50;
     runmode(actormode, std::vector<frame>{press(KEY_F1)} + typed(dir.file("m.map")));
     EXPECT_EQ(mapsizex, 100);
+}
+
+// ---------------------------------------------------------------------------
+// Actor copies
+// Every message shown while the script runs.
+std::set<std::string> actormessages(const std::vector<frame> &s)
+{
+    std::set<std::string> seen;
+    runmode(actormode, s, [&seen](int) {
+        if (messagetext[0]) seen.insert(messagetext);
+    });
+    return seen;
+}
+
+// The actor copied in the tests: slot 3 on map cell (1, 1), every field set.
+void copiedactor()
+{
+    actx[3] = 1;
+    acty[3] = 1;
+    actfine[3] = levelfile::makefine(10, 12);
+    acttype[3] = 5;
+    actparam[3] = 40;
+    actflags[3] = 0x9a;
+    actweapon[3] = 3;
+    actattr[3] = 9;
+}
+
+TEST_F(ActorMode, CtrlVPlacesTheCopiedActorInTheLowestFreeSlotAsOneUndoStep)
+{
+    acttype[0] = acttype[2] = 4;  // slot 1 is the lowest free one
+    actx[0] = actx[2] = 60;
+    copiedactor();
+    scrollx = 4;
+    scrolly = 1;
+    actx[3] = 5;
+    acty[3] = 2;
+    undoreset();
+    std::set<std::string> seen = actormessages({at(1, 1, 3, 3), ctrl('c')});
+    EXPECT_TRUE(seen.count("ACTOR COPIED"));
+    EXPECT_EQ(actweapon[3], 3) << "Ctrl+C is no weapon key";
+    EXPECT_EQ(undosteps(), 0) << "a copy changes nothing";
+    std::vector<unsigned char> before = levelbytes();
+
+    runmode(actormode, {at(2, 3, 9, 17), ctrl('v')});
+    EXPECT_EQ(actx[1], 6);
+    EXPECT_EQ(acty[1], 4);
+    EXPECT_EQ(actfine[1], levelfile::makefine(6, 8)) << "as a left click there: the pointer's char cell";
+    EXPECT_EQ(acttype[1], 5);
+    EXPECT_EQ(actparam[1], 40);
+    EXPECT_EQ(actflags[1], 0x9a);
+    EXPECT_EQ(actweapon[1], 3);
+    EXPECT_EQ(actattr[1], 9);
+    EXPECT_EQ(actfine[3], levelfile::makefine(10, 12)) << "the original stays as it was";
+    EXPECT_EQ(actweapon[3], 3);
+    for (int i = 4; i < NUMACTORS; i++) ASSERT_EQ(acttype[i], 0) << "one copy, slot " << i;
+
+    // The copy stays: a second block takes the next free slot.
+    runmode(actormode, {at(7, 0, 0, 0), ctrl('v')});
+    EXPECT_EQ(acttype[4], 5);
+    EXPECT_EQ(actx[4], 11);
+    EXPECT_EQ(actfine[4], levelfile::makefine(2, 0));
+
+    EXPECT_EQ(undosteps(), 2) << "one step a paste";
+    undo();
+    undo();
+    EXPECT_EQ(levelbytes(), before);
+}
+
+// Ctrl+V that places nothing says why and changes nothing.
+TEST_F(ActorMode, CtrlVThatPlacesNothingSaysWhy)
+{
+    const std::vector<frame> copyactor = {at(1, 1, 3, 3), ctrl('c')};
+    struct pastecase {
+        const char *name;
+        std::vector<frame> first;   // before Ctrl+V
+        bool fullslots;             // all 128 slots in use
+        frame target;               // where Ctrl+V is pressed
+        const char *message;
+    } cases[] = {
+        {"nothing copied", {}, false, at(4, 2, 5, 5), "NOTHING COPIED"},
+        {"Ctrl+C on an empty block copies nothing", {at(6, 4, 3, 3), ctrl('c')}, false, at(4, 2, 5, 5),
+         "NOTHING COPIED"},
+        {"all slots in use", copyactor, true, at(4, 2, 5, 5), "NO FREE ACTOR SLOT"},
+        {"an actor on the block", copyactor, false, at(1, 1, 20, 20), "BLOCK HAS AN ACTOR"},
+    };
+    for (const pastecase &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetall();
+        editmode = 3;
+        copiedactor();
+        if (c.fullslots)
+            for (int i = 0; i < NUMACTORS; i++)
+                if (i != 3) {
+                    acttype[i] = 2;
+                    actx[i] = 200;
+                }
+        runmode(actormode, c.first);
+        undoreset();
+        auto before = snapshot();
+        std::set<std::string> seen = actormessages({c.target, ctrl('v')});
+        EXPECT_TRUE(seen.count(c.message));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(undosteps(), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -163,6 +163,41 @@ TEST_F(MapZoom, SelectionFillFloodAndStampAtQuarterSize)
     EXPECT_EQ(cell(31, 11), 5);
 }
 
+// A drag held in the outer quarter of the outermost cells scrolls the view;
+// held further in, on the last column, it selects up to that column and the
+// view stays, at every size.
+TEST_F(MapZoom, ADragScrollsOnlyFromTheOuterQuarterOfTheEdgeCells)
+{
+    struct dragcase {
+        int zoom, x;            // where the drag is held, on the view's last column
+        int scrolled;           // the view's left column afterwards
+        int columns, row;       // the view's columns; the row of line 40
+    } cases[] = {
+        {ZOOM_FULL, 311, 0, 10, 1},     // cells of 32: the zone is 8 pixels
+        {ZOOM_FULL, 312, 5, 10, 1},
+        {ZOOM_HALF, 315, 0, 20, 2},     // 16: 4
+        {ZOOM_HALF, 316, 5, 20, 2},
+        {ZOOM_QUARTER, 317, 0, 40, 5},  // 8: 2
+        {ZOOM_QUARTER, 318, 5, 40, 5},
+    };
+    for (const dragcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", x " << c.x);
+        resetall();
+        mapzoom = c.zoom;
+        blocknum = 5;
+        // From the view's first column, held 30 frames: a block every 6.
+        std::vector<frame> s = {held(MOD_SHIFT, mouse(c.x - 304, 40, 0)), mouse(c.x - 304, 40, 1),
+                                held(0, mouse(c.x, 40))};
+        for (int i = 0; i < 29; i++) s.push_back(idle());
+        s.push_back(mouse(c.x, 40, 0));
+        s.push_back(press('f'));
+        runmap(s);
+        EXPECT_EQ(scrollx, c.scrolled);
+        EXPECT_EQ(cell(c.scrolled + c.columns - 1, c.row), 5) << "up to the column under the pointer";
+        EXPECT_EQ(cell(c.scrolled + c.columns, c.row), 0);
+    }
+}
+
 TEST_F(MapZoom, GridAndLayerKeys)
 {
     runmap({ctrl('g'), held(0), ctrl('l'), held(0), ctrl('l'), held(0), ctrl('l'), held(0), idle()});

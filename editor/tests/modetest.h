@@ -275,6 +275,8 @@ inline void resetall()
     std::memset(blockclip, 0, sizeof blockclip);
     dropselection();
     forgetclipboard();
+    forgetactorcopy();
+    resetpanelfields();
     mapzoom = ZOOM_FULL;
     showgrid = 0;
     maplayers = 0;

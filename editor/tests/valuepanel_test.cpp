@@ -228,6 +228,39 @@ TEST_F(ValuePanel, DoorDestinationAloneAndBesideAnActor)
     EXPECT_EQ(doordest[DOOR], 10);
 }
 
+// A panel opens on the field picked when the last panel of its kind (with
+// an actor, or a door alone) closed; a field the panel lacks gives its first.
+TEST_F(ValuePanel, APanelOpensOnTheFieldPickedLastInItsKind)
+{
+    const frame overother = mouse(6 * 32 + 5, 3 * 32 + 5);  // actor slot 0
+    // Hit points of a first actor, then a second one: no arrow presses.
+    runmode(actormode, panelscript(2, "10") +
+                           std::vector<frame>{overother, press(KEY_RETURN), press('2'), press('5'), press(KEY_RETURN)});
+    EXPECT_EQ(actparam[SLOT], 10);
+    EXPECT_EQ(actparam[0], 25);
+    EXPECT_EQ(acttype[0], 4);
+
+    // Escape remembers the field too (two rows down from the hit points),
+    // and a door's panel between two actors' leaves the actors' field as it
+    // was.
+    adddoor(4, 2, 10);
+    runmode(actormode, panelscript(2, "", KEY_ESCAPE) +
+                           std::vector<frame>{mouse(4 * 32 + 3, 2 * 32 + 3), press(KEY_RETURN), press('7'),
+                                              press(KEY_RETURN), overother, press(KEY_RETURN), press('2'),
+                                              press(KEY_RETURN)});
+    EXPECT_EQ(doordest[DOOR], 7);
+    EXPECT_EQ(levelfile::midfield(actflags[0]), 2) << "the middle field, picked in the panel that Escape closed";
+
+    // The destination picked beside an actor: an actor alone has none, so
+    // its panel opens on the type.
+    SetUp();
+    adddoor(1, 1, 10);
+    runmode(actormode, panelscript(9, "3") +
+                           std::vector<frame>{overother, press(KEY_RETURN), press('9'), press(KEY_RETURN)});
+    EXPECT_EQ(doordest[DOOR], 3);
+    EXPECT_EQ(acttype[0], 9);
+}
+
 TEST_F(ValuePanel, ReturnOverNothingOpensNoPanel)
 {
     std::vector<unsigned char> before = levelbytes();
