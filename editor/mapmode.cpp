@@ -98,23 +98,44 @@ static void mapsizekeys()
 // ---------------------------------------------------------------------------
 // Zoom and layers
 // ---------------------------------------------------------------------------
-// The view steps to zoom z with the cell under the pointer (the middle
-// cell when the pointer is off the view) staying where it is on screen, as
-// far as the clamp of the view allows.
-void setmapzoom(int z)
+// The point of the map view that stays in place when its cells change
+// size: the pointer, or the middle of the view when the pointer is off it.
+static void anchorpoint(int &x, int &y)
 {
-    z = clampto(z, ZOOM_FULL, ZOOM_QUARTER);
     const screenregion &v = screenregions[RGN_MAPVIEW];
-    int x = mousex - v.x, y = mousey - v.y;
+    x = mousex - v.x;
+    y = mousey - v.y;
     if (!inregion(RGN_MAPVIEW, mousex, mousey)) {
         x = v.w / 2;
         y = v.h / 2;
     }
+}
+
+// Runs change (which changes the size of the view's cells: the zoom, or
+// the mode) with the cell at the anchor point staying where it is on
+// screen, as far as the clamp of the view allows.
+static void keepanchoredcell(void (*change)(int), int arg)
+{
+    int x, y;
+    anchorpoint(x, y);
     int c = scrollx + x / viewcellpixels(), r = scrolly + y / viewcellpixels();
-    mapzoom = z;
+    change(arg);
     scrollx = c - x / viewcellpixels();
     scrolly = r - y / viewcellpixels();
     clampscroll();
+}
+
+void setmapzoom(int z)
+{
+    keepanchoredcell([](int zoom) { mapzoom = clampto(zoom, ZOOM_FULL, ZOOM_QUARTER); }, z);
+}
+
+// Modes 2, 3 and 4 share the view; leaving a zoomed map for a mode that
+// shows it at full size (or coming back) keeps the block at the pointer in
+// place, so that what was pointed at stays in sight.
+void switchmapmode(int to)
+{
+    keepanchoredcell([](int mode) { editmode = mode; }, to);
 }
 
 // Ctrl+wheel and Ctrl+Page Down/Up: down makes the blocks smaller. Returns

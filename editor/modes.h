@@ -261,6 +261,9 @@ void drawmapframe();
 // Map zoom of mode 2 (see mapzoom): to zoom z, the cell under the pointer
 // kept in place.
 void setmapzoom(int z);
+// editmode becomes mode `to` (2, 3 or 4, from one of them) with the block
+// at the pointer kept in place when the view's zoom changes with it.
+void switchmapmode(int to);
 
 // ---------------------------------------------------------------------------
 // Viewing aids (viewaids.cpp): grid, hover read-out, map layers

@@ -203,6 +203,10 @@ int modeswitchkey(int key)
     default: break;
     }
     if (to == MODE_QUIT) return 0;
-    editmode = to;
+    bool mapviews = editmode != MODE_BLOCKS && to != MODE_BLOCKS;
+    if (mapviews)
+        switchmapmode(to);
+    else
+        editmode = to;
     return 1;
 }

@@ -224,6 +224,48 @@ TEST_F(MapZoom, ModesThreeAndFourShowTheMapAtFullSize)
     EXPECT_EQ(viewblocksx(), 40);
 }
 
+// F6 and F7 from a smaller map show the block that was under the pointer
+// under it again, at full size; coming back (and Tab) does the same the
+// other way. Off the view, the middle block is kept.
+TEST_F(MapZoom, SwitchingModesKeepsTheBlockUnderThePointer)
+{
+    struct {
+        int zoom, x, y, key, to, sx, sy;  // from mode 2 at zoom with the pointer at (x, y)
+    } cases[] = {
+        {ZOOM_QUARTER, 4, 84, KEY_F6, MODE_ACTORS, 0, 8},    // cell (0,10), 2 rows from the top
+        {ZOOM_QUARTER, 316, 92, KEY_F7, MODE_ZONES, 30, 9},  // cell (39,11)
+        {ZOOM_HALF, 200, 100, KEY_TAB, MODE_ACTORS, 6, 3},   // cell (12,6) at (6,3) of the view
+        {ZOOM_QUARTER, 160, 190, KEY_F6, MODE_ACTORS, 15, 8}, // off the view: the middle, (20,10)
+        {ZOOM_FULL, 200, 100, KEY_F6, MODE_ACTORS, 0, 0},    // full size: the view stays
+    };
+    for (auto &t : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << t.zoom << " at " << t.x << "," << t.y);
+        resetall();
+        mapsizex = 40;
+        mapsizey = 20;
+        mapzoom = t.zoom;
+        scrollx = scrolly = 0;
+        runmap({mouse(t.x, t.y), press(t.key)});
+        EXPECT_EQ(editmode, t.to);
+        EXPECT_EQ(scrollx, t.sx);
+        EXPECT_EQ(scrolly, t.sy);
+    }
+    // Back from mode 3 to the quarter-size map: the block at the pointer,
+    // (23,10), is under the pointer again: at (100, 70) of the view, 12
+    // columns and 8 rows of 8 pixels from its corner.
+    resetall();
+    mapsizex = 100;
+    mapsizey = 40;
+    mapzoom = ZOOM_QUARTER;
+    editmode = MODE_ACTORS;
+    scrollx = 20;
+    scrolly = 8;
+    runmode(actormode, {mouse(100, 70), press(KEY_F6)});
+    EXPECT_EQ(editmode, MODE_MAP);
+    EXPECT_EQ(scrollx, 23 - 12);
+    EXPECT_EQ(scrolly, 10 - 8);
+}
+
 } // namespace
 
 namespace {

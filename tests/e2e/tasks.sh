@@ -120,10 +120,8 @@ selectcells 12 12 308 84 # the inside, (1,1)-(38,10)
 press Delete
 selectcells 4 84 4 84  # the doorway, (0,10)
 press Delete
-moveto 4 116            # cell (0,14): back to half size with the view's
-ctrl Prior              # top row at 14 - 7 = 7, which mode 3 keeps
-press F6                # actors and doors, at full size: rows 7-11
-moveto 16 112           # the doorway, (0,10)
+press F6                # actors and doors, at full size, the doorway kept
+                        # under the pointer: rows 8-12, the doorway at y 64-95
 press e                 # a door on it
 ctrl s                  # the level has no name: F10's prompt
 typename room
@@ -135,11 +133,11 @@ nexttask
 
 # ---------------------------------------------------------------------------
 # Guards, on cells (3,10), (5,10) and (7,10) of the room's floor; the view
-# shows rows 7-11, 32 pixels a block.
+# shows rows 8-12, 32 pixels a block.
 # ---------------------------------------------------------------------------
 press x
 press x                 # type 3, the guard
-leftclick 112 120       # the first guard on (3,10)
+leftclick 112 88        # the first guard on (3,10)
 press Return            # its value panel
 press Down
 press Down              # hit points
@@ -147,9 +145,9 @@ press 1
 press 0
 press Return            # kept
 ctrl c
-moveto 176 120
+moveto 176 88
 ctrl v                  # a copy on (5,10)
-moveto 240 120
+moveto 240 88
 ctrl v                  # and on (7,10)
 ctrl s                  # saved under its name at once
 waitchanged room.lva "$work/saved/room.lva"
