@@ -69,8 +69,9 @@ async function ctrl(page, k) {
 }
 
 const saves = page => page.evaluate(() => window.saves);
-const saved = (page, before) =>
-    page.waitForFunction(n => window.saves > n, {polling: 50, timeout: 30000}, before);
+const saved = (page, before, what = 'a save') =>
+    page.waitForFunction(n => window.saves > n, {polling: 50, timeout: 30000}, before)
+        .catch(() => assert.fail(what + ' was never stored'));
 
 // F10 under a new name.
 async function saveas(page, name) {
@@ -190,7 +191,7 @@ try {
     await pa.keyboard.down('Control');
     await pa.keyboard.press('s');
     await pa.keyboard.up('Control');
-    await saved(pa, before);
+    await saved(pa, before, 'Ctrl+S on a button of the page');
     assert.equal(await pa.evaluate(() => document.activeElement.id), 'screen', 'the keyboard after Ctrl+S on a button');
     await pa.focus('#zoom');
     await pa.keyboard.down('Control');
