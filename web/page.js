@@ -307,8 +307,12 @@
     // open and save dialogs never show. Pressed while a control of the page
     // has the keyboard, they go to the editor, which takes the keyboard back.
     // (Ctrl+N, Ctrl+T and Ctrl+W never reach a page in a normal tab.)
+    // The letter of a key pressed with Ctrl; where the keyboard's layout has
+    // no Latin letters, the letter the key's position stands for.
+    const letterof = e => (/^[a-z]$/i.test(e.key) ? e.key.toLowerCase()
+        : e.keyCode >= 65 && e.keyCode <= 90 ? String.fromCharCode(e.keyCode + 32) : '');
     window.addEventListener('keydown', e => {
-        const letter = e.key.length === 1 ? e.key.toLowerCase() : '';
+        const letter = letterof(e);
         if (!(e.ctrlKey || e.metaKey) || e.altKey || (letter !== 'o' && letter !== 's')) return;
         e.preventDefault();
         if (e.target === canvas || !e.ctrlKey || e.metaKey || e.shiftKey) return;
@@ -398,6 +402,7 @@
         onExit() {
             editorrunning = false;
             showinglist(false);
+            $('newlevel').disabled = true;
             say('The editor has ended. Your saved files stay in this browser.');
             $('restart').hidden = false;
         },
