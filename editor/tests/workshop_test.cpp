@@ -1,8 +1,9 @@
 // The level workshop keys of every mode, driven frame by frame through the
 // real modes on SDL's dummy driver in a folder of their own: the level list
 // (Ctrl+O: order, typing to jump, scrolling, loading as F9, taking a tile
-// set, reading the folder again when it changed), the new level (Ctrl+N), the quick save (Ctrl+S) and the question
-// before a save replaces another level's files.
+// set, reading the folder again when it changed), the new level (Ctrl+N),
+// the quick save (Ctrl+S) and the question before a save replaces another
+// level's files.
 #include "modetest.h"
 
 #include <sys/stat.h>
