@@ -204,15 +204,20 @@ try {
     samefiles(await level(pa, 'check3'), beta, EXTENSIONS, 'Ctrl+O from the size choice, then beta');
     assert.deepEqual(await pa.evaluate(() => window.kept), ['o kept', 's kept', 'o kept'],
         'keydowns of Ctrl+O and Ctrl+S');
-    const dispatched = await pa.evaluate(() => ['screen', 'download'].flatMap(id => ['o', 's', 'O'].map(k => {
-        const e = new KeyboardEvent('keydown', {key: k, ctrlKey: true, shiftKey: k === 'O', bubbles: true, cancelable: true});
-        document.getElementById(id).dispatchEvent(e);
-        return id + ' ' + k + ' ' + e.defaultPrevented;
-    })));
-    assert.deepEqual(dispatched, ['screen o true', 'screen s true', 'screen O true',
-                                  'download o true', 'download s true', 'download O true'], 'dispatched keydowns');
-    await pa.focus('#screen');
-    await key(pa, 'Escape');              // Ctrl+O dispatched on the download button opened the list
+    // Keydowns dispatched to the page outside the screen (on the screen they
+    // would reach the editor as keys of their own): Ctrl+O opens the list,
+    // Ctrl+S then does nothing there.
+    const dispatched = await pa.evaluate(() => ['o', 's', 'O', 'S'].map(k => {
+        const e = new KeyboardEvent('keydown', {key: k, ctrlKey: true, shiftKey: k !== k.toLowerCase(),
+                                                bubbles: true, cancelable: true});
+        document.body.dispatchEvent(e);
+        return k + ' ' + e.defaultPrevented;
+    }));
+    assert.deepEqual(dispatched, ['o true', 's true', 'O true', 'S true'], 'dispatched keydowns');
+    await settle(pa);
+    await pa.waitForFunction(() => !document.getElementById('tileset').disabled, {polling: 50, timeout: 30000})
+        .catch(() => assert.fail('a dispatched Ctrl+O never opened the level list'));
+    await key(pa, 'Escape');
     console.log('ok: the keydowns of Ctrl+O and Ctrl+S are kept from the browser; on a button they reach the editor');
 
     // 4. The "New level" button: Y keeps the tile set, N clears all.
