@@ -303,14 +303,16 @@
         sendkey('keyup', 'Control', 'ControlLeft', 17, false);
     }
 
-    // Ctrl+O and Ctrl+S are the editor's anywhere on the page: the browser's
-    // open and save dialogs never show. Pressed while a control of the page
-    // has the keyboard, they go to the editor, which takes the keyboard back.
-    // (Ctrl+N, Ctrl+T and Ctrl+W never reach a page in a normal tab.)
     // The letter of a key pressed with Ctrl; where the keyboard's layout has
     // no Latin letters, the letter the key's position stands for.
     const letterof = e => (/^[a-z]$/i.test(e.key) ? e.key.toLowerCase()
         : e.keyCode >= 65 && e.keyCode <= 90 ? String.fromCharCode(e.keyCode + 32) : '');
+
+    // Ctrl+O and Ctrl+S are the editor's anywhere on the page: the browser's
+    // open and save dialogs never show (nor with Shift, or Cmd on a Mac).
+    // Pressed while a control of the page has the keyboard, they go to the
+    // editor, which takes the keyboard back. (Ctrl+N, Ctrl+T and Ctrl+W never
+    // reach a page in a normal tab.)
     window.addEventListener('keydown', e => {
         const letter = letterof(e);
         if (!(e.ctrlKey || e.metaKey) || e.altKey || (letter !== 'o' && letter !== 's')) return;
@@ -337,7 +339,7 @@
                 backtoeditor();
                 // Where the browser allows it, Escape stays the editor's in
                 // full screen (holding it leaves full screen).
-                // So do Ctrl+N and Ctrl+T.
+                // So do Ctrl+N and Ctrl+T, which the page cannot have in a tab.
                 if (navigator.keyboard && navigator.keyboard.lock)
                     navigator.keyboard.lock(['Escape', 'KeyN', 'KeyT']).catch(() => {});
             }, e => say('Full screen is not available here (' + e.message + ').'));
