@@ -150,6 +150,10 @@ struct levelentry {
 };
 std::vector<levelentry> listlevels(const char *folder);
 void levellist();                   // Return loads as F9, Ctrl+T takes the tile set
+// Set when the folder's files changed under the editor (in the browser:
+// another tab of the page saved, or files were uploaded); a level list that
+// shows reads the folder again.
+extern int folderchanged;
 void asknewlevel();                 // Y keeps chars and blocks, N clears all
 void quicksave();                   // under levelname, else F10's prompt
 // Before a whole-level save under base: 1 when it may go ahead (no other

@@ -185,6 +185,14 @@ static smallpicture drawsmallmap(const levelfile::level &l, int w, int h)
 // ---------------------------------------------------------------------------
 // The level list screen
 // ---------------------------------------------------------------------------
+#ifdef __EMSCRIPTEN__
+// The page's part (web/editorstate.cpp): whether the level list shows (the
+// page's tile set button acts only then).
+void pagelevellist(int showing);
+#endif
+
+int folderchanged = 0;
+
 enum listchoice { LIST_BACK, LIST_LOAD, LIST_TILES };
 enum { DOUBLECLICKFRAMES = 25 };  // a second click this soon on the same row loads
 enum { HIGHLIGHTCOLOR = 6 };         // the bar behind the highlighted row
@@ -304,8 +312,22 @@ static int listmouse()
     return 1;
 }
 
+// The folder read again, the highlight kept on the same name where it still
+// is there.
+static void rereadfolder()
+{
+    folderchanged = 0;
+    std::string highlighted = list.levels.empty() ? "" : list.levels[list.selected].base;
+    list.levels = listlevels(".");
+    list.pictured = -1;
+    for (int i = 0; i < levelcount(); i++)
+        if (list.levels[i].base == highlighted) list.selected = i;
+    keepselectedinview();
+}
+
 static int levellistinput()
 {
+    if (folderchanged) rereadfolder();
     if (keyascii == KEY_ESCAPE) return 1;
     if (listmouse()) return 1;
     bool any = !list.levels.empty();
@@ -382,6 +404,7 @@ static void taketileset(const std::string &base)
 
 void levellist()
 {
+    folderchanged = 0;
     list.levels = listlevels(".");
     list.selected = list.top = 0;
     list.typed.clear();
@@ -395,7 +418,13 @@ void levellist()
     for (int i = 0; i < levelcount(); i++)
         if (list.levels[i].base == levelname) list.selected = i;
     keepselectedinview();
+#ifdef __EMSCRIPTEN__
+    pagelevellist(1);
     runscreen(levellistscreen);
+    pagelevellist(0);
+#else
+    runscreen(levellistscreen);
+#endif
     if (list.choice == LIST_BACK || list.levels.empty()) return;
     std::string base = list.levels[list.selected].base;
     list.levels.clear();

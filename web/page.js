@@ -8,6 +8,11 @@
 // at once. Leaving the page while the editor holds unsaved changes, or
 // before saved files are stored, asks the browser's question first.
 //
+// The editor's level list (Ctrl+O) lists that folder as it is when the list
+// opens; files another tab saves or the user uploads while it shows are
+// listed at once. Ctrl+N and Ctrl+T stay the browser's in a normal tab: the
+// buttons "New level" and "Tile set" hand the editor those keys.
+//
 // Key p of the editor hands the page the level picture's colour numbers;
 // the page writes them as a PNG and downloads it. After the first visit a
 // service worker (sw.js) keeps the page's files, so it starts offline too.
@@ -76,9 +81,18 @@
         });
     }
 
+    // The editor's level list, when it shows, reads the folder again.
+    function folderchanged() {
+        if (editorrunning && typeof Module._editorfolderchanged === 'function') {
+            Module._editorfolderchanged();
+            if (Module.ruxwake) Module.ruxwake();
+        }
+    }
+
     // Another tab of the page stored or deleted these files.
     function otherssaved(names) {
         listlevels();
+        folderchanged();
         const shown = names.length > 8 ? names.slice(0, 8).concat('and ' + (names.length - 8) + ' more') : names;
         say('Another tab of this page saved ' + shown.join(', ') + '.');
     }
@@ -120,6 +134,7 @@
         }
         const err = taken.length ? (await levelstore.flush()).error : null;
         listlevels();
+        if (taken.length) folderchanged();
         let text = taken.length ? 'Stored ' + taken.join(', ') + '.' : '';
         if (err) text += ' Storing them in the browser failed: ' + err + '.';
         if (taken.includes('names.txt')) text += ' The editor reads names.txt when it starts: reload the page.';
@@ -270,6 +285,42 @@
     });
     canvas.addEventListener('keyup', e => { if (!browserkeys.includes(e.key)) e.preventDefault(); });
     canvas.addEventListener('contextmenu', e => e.preventDefault());
+
+    // A key pressed with Ctrl, handed to the editor as if typed on the screen:
+    // Ctrl down, the key down and up, Ctrl up, through the editor's own
+    // key path (the same listeners as real keys).
+    function sendkey(type, key, code, keyCode, ctrlKey) {
+        const e = new KeyboardEvent(type, {key, code, ctrlKey, bubbles: true, cancelable: true});
+        Object.defineProperty(e, 'keyCode', {value: keyCode});
+        Object.defineProperty(e, 'which', {value: keyCode});
+        canvas.dispatchEvent(e);
+    }
+    function ctrlkey(letter) {
+        const upper = letter.toUpperCase(), keyCode = upper.charCodeAt(0);
+        sendkey('keydown', 'Control', 'ControlLeft', 17, true);
+        sendkey('keydown', letter, 'Key' + upper, keyCode, true);
+        sendkey('keyup', letter, 'Key' + upper, keyCode, true);
+        sendkey('keyup', 'Control', 'ControlLeft', 17, false);
+    }
+
+    // The letter of a key pressed with Ctrl; where the keyboard's layout has
+    // no Latin letters, the letter the key's position stands for.
+    const letterof = e => (/^[a-z]$/i.test(e.key) ? e.key.toLowerCase()
+        : e.keyCode >= 65 && e.keyCode <= 90 ? String.fromCharCode(e.keyCode + 32) : '');
+
+    // Ctrl+O and Ctrl+S are the editor's anywhere on the page: the browser's
+    // open and save dialogs never show (nor with Shift, or Cmd on a Mac).
+    // Pressed while a control of the page has the keyboard, they go to the
+    // editor, which takes the keyboard back. (Ctrl+N, Ctrl+T and Ctrl+W never
+    // reach a page in a normal tab.)
+    window.addEventListener('keydown', e => {
+        const letter = letterof(e);
+        if (!(e.ctrlKey || e.metaKey) || e.altKey || (letter !== 'o' && letter !== 's')) return;
+        e.preventDefault();
+        if (e.target === canvas || !e.ctrlKey || e.metaKey || e.shiftKey) return;
+        ctrlkey(letter);
+        canvas.focus({preventScroll: true});
+    });
     canvas.addEventListener('mousedown', () => canvas.focus());
 
     // Once a page control has done its work, the keyboard is the editor's
@@ -288,7 +339,9 @@
                 backtoeditor();
                 // Where the browser allows it, Escape stays the editor's in
                 // full screen (holding it leaves full screen).
-                if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
+                // So do Ctrl+N and Ctrl+T, which the page cannot have in a tab.
+                if (navigator.keyboard && navigator.keyboard.lock)
+                    navigator.keyboard.lock(['Escape', 'KeyN', 'KeyT']).catch(() => {});
             }, e => say('Full screen is not available here (' + e.message + ').'));
     });
     $('upload').addEventListener('change', e => {
@@ -296,6 +349,12 @@
     });
     $('upload').addEventListener('cancel', backtoeditor);
     $('download').addEventListener('click', download);
+    $('newlevel').addEventListener('click', () => ctrlkey('n'));
+    // Takes the tile set of the level highlighted in the editor's level list;
+    // the editor says when the list shows and when it closes.
+    const tileset = $('tileset');
+    tileset.addEventListener('click', () => { if (!tileset.disabled) ctrlkey('t'); });
+    const showinglist = showing => { tileset.disabled = !showing; };
     $('restart').addEventListener('click', () => location.reload());
     window.addEventListener('error', e => say('The editor stopped: ' + e.message));
 
@@ -336,6 +395,7 @@
         preRun: [startstorage],
         ruxsync: saved,
         ruxpicture: picture,
+        ruxlevellist: showinglist,
         onRuntimeInitialized() {
             editorrunning = true;
             say(storagewarning || 'Ready. F9 and the name demo load the demo level.');
@@ -343,6 +403,8 @@
         },
         onExit() {
             editorrunning = false;
+            showinglist(false);
+            $('newlevel').disabled = true;
             say('The editor has ended. Your saved files stay in this browser.');
             $('restart').hidden = false;
         },

@@ -1,8 +1,9 @@
 // The level workshop keys of every mode, driven frame by frame through the
 // real modes on SDL's dummy driver in a folder of their own: the level list
 // (Ctrl+O: order, typing to jump, scrolling, loading as F9, taking a tile
-// set), the new level (Ctrl+N), the quick save (Ctrl+S) and the question
-// before a save replaces another level's files.
+// set, reading the folder again when it changed), the new level (Ctrl+N),
+// the quick save (Ctrl+S) and the question before a save replaces another
+// level's files.
 #include "modetest.h"
 
 #include <sys/stat.h>
@@ -180,6 +181,38 @@ TEST_F(Workshop, ScrollsWhenTheLevelsDoNotFit)
     resetall();
     runmode(mapmode, {ctrl('o'), press(KEY_PAGEDOWN), press(KEY_PAGEDOWN), press(KEY_RETURN)});
     EXPECT_STREQ(levelname, "l29");
+}
+
+// Levels written while the list shows (in the browser: saved by another tab)
+// are listed once the folder is said to have changed; the highlight stays on
+// the level it was on.
+TEST_F(Workshop, ReadsTheFolderAgainWhenItChanged)
+{
+    for (const char *n : {"alpha", "beta", "delta"}) writebytes(std::string(n) + ".map", {10, 6, 0, 0, 0});
+    struct {
+        const char *what;
+        std::vector<frame> then;
+        const char *loads;
+    } cases[] = {
+        {"a new level, typed", keys("carl"), "carl"},
+        {"the highlight, kept on its name", {}, "beta"},
+        {"a new level, stepped to", downs(1), "carl"},
+    };
+    for (auto &c : cases) {
+        resetall();
+        auto written = [](int frameno) {
+            if (frameno != 4) return;
+            for (const char *n : {"aaron", "carl"}) writebytes(std::string(n) + ".map", {10, 6, 0, 0, 0});
+            folderchanged = 1;
+        };
+        runmode(mapmode,
+                std::vector<frame>{ctrl('o'), press(KEY_DOWN), idle(), idle(), idle(), idle()} + c.then +
+                    std::vector<frame>{press(KEY_RETURN)},
+                written);
+        EXPECT_STREQ(levelname, c.loads) << c.what;
+        EXPECT_EQ(folderchanged, 0) << c.what;
+        for (const char *n : {"aaron.map", "carl.map"}) ASSERT_EQ(unlink(n), 0);
+    }
 }
 
 TEST_F(Workshop, EmptyFolderChangesNothing)

@@ -2,7 +2,8 @@
 # Builds the web page and tests it in headless Chromium (web/tests): the
 # editor on the page, the page's storage with two pages open at once, and
 # the page itself (compressed files, offline start, keyboard, small
-# windows, key p's picture against levelport's).
+# windows, key p's picture against levelport's) and the editor's level keys
+# on the page (level list, quick save, New level and Tile set buttons).
 # usage: run.sh <build folder of the page> <levelport program>
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,3 +19,4 @@ node browser_test.mjs "$build/web" "$build/editordata/EDITOR.PAL" \
     "$top/editor/tests/golden/startup.pgm" "$top/tests/e2e"
 node storage_test.mjs "$build/web"
 node page_test.mjs "$build/web" "$levelport"
+node workshop_test.mjs "$build/web"
