@@ -74,7 +74,10 @@ void drawblockgrid()
 // ---------------------------------------------------------------------------
 // Read-out on the foot line
 // ---------------------------------------------------------------------------
-enum { FOOTTOP = 189, FOOTTEXT = 190 };
+// A line of text is a blank row and 7 rows of glyphs. The status lines of
+// modes 2-4 end on row 192 and mode 1's char sheet on row 191: the foot's
+// last 7 rows take the read-out's glyphs without covering either.
+enum { FOOTTOP = 193, FOOTTEXT = FOOTTOP - 1 };
 
 // The read-out has a buffer of its own: textbuffer keeps what the panel
 // printed last.
