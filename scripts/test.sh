@@ -21,5 +21,6 @@ cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DRUX_TSAN=ON -DRU
 cmake --build "$top/build-tsan" -j "$jobs" --target mix_test smp_test
 (cd "$top/build-tsan" && ctest --output-on-failure -j "$jobs" -R '^(Mix|Smp)[A-Za-z]*[./]')
 
-# A short run of every fuzz harness (scripts/fuzz.sh runs them longer).
-RUX_WERROR=ON "$top/scripts/fuzz.sh" 10
+# A short run of every fuzz harness, four at a time (scripts/fuzz.sh runs
+# them longer).
+FUZZ_JOBS=${FUZZ_JOBS:-4} RUX_WERROR=ON "$top/scripts/fuzz.sh" 10
