@@ -74,6 +74,7 @@ static const helpline maphelp[] = {
     {"L", "FLOOD FILL"},
     {"P", "LEVEL PICTURE"},
     {"F", "FILL SELECTION"},
+    {"CTRL+F", "FILL BORDER"},
     {"DEL", "CLEAR SELECTION"},
     {"CTRL+C", "COPY"},
     {"CTRL+X", "CUT"},

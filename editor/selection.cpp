@@ -79,6 +79,18 @@ static void fillselection(int block)
     if (selectedcells(&x1, &y1, &x2, &y2)) fillcells(x1, y1, x2, y2, block);
 }
 
+// The selection's outer ring of cells (a room's walls, floor and ceiling in
+// one go); a selection one or two cells wide or high is filled whole.
+static void fillborder(int block)
+{
+    int x1, y1, x2, y2;
+    if (!selectedcells(&x1, &y1, &x2, &y2)) return;
+    fillcells(x1, y1, x2, y1, block);
+    fillcells(x1, y2, x2, y2, block);
+    fillcells(x1, y1, x1, y2, block);
+    fillcells(x2, y1, x2, y2, block);
+}
+
 // The stamp with its top left corner on cell (c, r); what lies beyond the
 // map's edge is cut off.
 static void placestamp(int c, int r)
@@ -185,6 +197,7 @@ static void selectionkeys()
     case 'v':
         if (!clip.empty()) stamping = 1;
         return;
+    case 'f': fillborder(blocknum); return;
     default: break;
     }
     if (keycode == KEY_DELETE) fillselection(0);

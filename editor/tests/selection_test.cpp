@@ -76,6 +76,39 @@ TEST_F(Selection, DragInEveryDirectionThenFill)
     }
 }
 
+// Ctrl+F fills the selection's outer ring only; a selection one or two
+// cells across has no inside and is filled whole. The cells outside stay.
+TEST_F(Selection, CtrlFFillsTheBorderOnly)
+{
+    struct { int x1, y1, x2, y2, c1, r1, c2, r2; } cases[] = {
+        {40, 40, 150, 130, 1, 1, 4, 4},   // 4 x 4: 12 border cells, 4 inside
+        {150, 130, 40, 40, 1, 1, 4, 4},   // dragged the other way
+        {40, 40, 80, 130, 1, 1, 2, 4},    // two columns: all of it
+        {40, 70, 150, 70, 1, 2, 4, 2},    // one row
+        {70, 70, 70, 70, 2, 2, 2, 2},     // one cell
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+        resetall();
+        editmode = 2;
+        numbered();
+        std::vector<unsigned char> want(mapdata, mapdata + 255 * 255);
+        for (int r = c.r1; r <= c.r2; r++)
+            for (int x = c.c1; x <= c.c2; x++)
+                if (r == c.r1 || r == c.r2 || x == c.c1 || x == c.c2) want[r * 255 + x] = 9;
+        blocknum = 9;
+        runmode(mapmode, drag(c.x1, c.y1, c.x2, c.y2) + std::vector<frame>{ctrl('f'), held(0)});
+        EXPECT_EQ(std::vector<unsigned char>(mapdata, mapdata + 255 * 255), want);
+    }
+    // Without a selection nothing changes.
+    resetall();
+    editmode = 2;
+    numbered();
+    std::vector<unsigned char> before(mapdata, mapdata + 255 * 255);
+    runmode(mapmode, {ctrl('f'), held(0)});
+    EXPECT_EQ(std::vector<unsigned char>(mapdata, mapdata + 255 * 255), before);
+}
+
 TEST_F(Selection, DragAcrossAScroll)
 {
     // Held at the view's bottom right edge for 30 frames: the view scrolls a

@@ -109,15 +109,14 @@ press F5                # the map
 moveto 4 4              # zooming keeps the cell under the pointer: column 0
 ctrl Next               # half size
 ctrl Next               # quarter size
-press x                 # block 1, ground
+press b                 # the block chooser (full size, 32 pixels a block)
+leftclick 112 16        # block 3, brick
 selectcells 4 4 316 92  # cells (0,0)-(39,11)
+ctrl f                  # their border: walls, ceiling and floor row
+press b
+leftclick 48 16         # block 1, ground
+selectcells 4 92 316 92 # the floor row, (0,11)-(39,11)
 press f
-press x
-press x                 # block 3, brick
-selectcells 4 4 316 84  # cells (0,0)-(39,10)
-press f
-selectcells 12 12 308 84 # the inside, (1,1)-(38,10)
-press Delete
 selectcells 4 84 4 84  # the doorway, (0,10)
 press Delete
 press F6                # actors and doors, at full size, the doorway kept
