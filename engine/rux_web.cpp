@@ -75,8 +75,18 @@ int web_keychar(int sym, int unicode)
 // ends the take-in; it is the first event of the next one, so a tap shows
 // as pressed in one frame and released in the next, whatever its length.
 // Events after it stay queued in order behind it.
+//
+// A program reads one key a frame, the lowest code first, so of two keys
+// tapped within one frame the second is still unread when its release comes
+// up in the next take-in. A key's release therefore also waits while the
+// key is unread in the key table, for at most WEB_UNREADTAKEINS take-ins (a
+// program that reads no keys for a while still gets its releases). Shift,
+// Ctrl, Alt and the lock keys wait only as taps: a program reads them as
+// held, and a screen that takes any key must not see them as presses.
+enum { WEB_UNREADTAKEINS = 4, WEB_FIRSTMODIFIER = 300, WEB_LASTMODIFIER = 313 };
 static SDL_Event web_held;
 static bool web_holding = false;
+static int web_heldtakeins = 0;                    // take-ins the held release has waited
 static unsigned char web_pressed[KEY_TABLESIZE];   // keys pressed in this take-in
 static int web_pressedbuttons = 0;                  // mouse buttons 1-3 likewise
 
@@ -97,9 +107,20 @@ void web_takeinstarts()
     web_pressedbuttons = 0;
 }
 
+// The key of a release is still unread by the program.
+static bool web_unread(const SDL_Event &ev)
+{
+    int k = web_keyindex(ev);
+    return win_keytable[k] && (k < WEB_FIRSTMODIFIER || k > WEB_LASTMODIFIER);
+}
+
 int web_pollevent(SDL_Event *ev)
 {
     if (web_holding) {
+        if (web_held.type == SDL_KEYUP && web_unread(web_held) && web_heldtakeins < WEB_UNREADTAKEINS) {
+            web_heldtakeins++;
+            return 0;
+        }
         *ev = web_held;
         web_holding = false;
         return 1;
@@ -114,11 +135,12 @@ int web_pollevent(SDL_Event *ev)
         break;
     case SDL_KEYUP:
     case SDL_MOUSEBUTTONUP: {
-        bool tapped = ev->type == SDL_KEYUP ? web_pressed[web_keyindex(*ev)] != 0
-                                            : (web_pressedbuttons & web_buttonbit(*ev)) != 0;
-        if (!tapped) break;
+        bool hold = ev->type == SDL_KEYUP ? web_pressed[web_keyindex(*ev)] != 0 || web_unread(*ev)
+                                          : (web_pressedbuttons & web_buttonbit(*ev)) != 0;
+        if (!hold) break;
         web_held = *ev;
         web_holding = true;
+        web_heldtakeins = 0;
         return 0;
     }
     default:

@@ -306,20 +306,22 @@ async function idle(page) {
 
 // Key events as the browser sends them, all within one task of the page:
 // the editor cannot run between them.
-function tapkeys(page, keys) {
-    return page.evaluate(keys => {
+// Key events sent to the screen within one task of the page, so that they
+// all arrive between two frames: [type, key] pairs in order.
+function sendkeys(page, events) {
+    return page.evaluate(events => {
         const canvas = document.getElementById('screen');
-        const send = (type, k) => {
+        for (const [type, k] of events) {
             const e = new KeyboardEvent(type, {key: k.key, code: k.key, bubbles: true, cancelable: true});
             Object.defineProperty(e, 'keyCode', {value: k.keyCode});
             Object.defineProperty(e, 'which', {value: k.keyCode});
             canvas.dispatchEvent(e);
-        };
-        for (const k of keys) {
-            send('keydown', k);
-            send('keyup', k);
         }
-    }, keys);
+    }, events);
+}
+
+function tapkeys(page, keys) {
+    return sendkeys(page, keys.flatMap(k => [['keydown', k], ['keyup', k]]));
 }
 
 async function taps(page) {
@@ -341,7 +343,18 @@ async function taps(page) {
     const diff = [];
     for (let i = 0; i < held.length; i++) if (held[i] !== tapped[i]) diff.push(i + ':' + demo[i] + '/' + held[i] + '/' + tapped[i]);
     assert.ok(tapped.equals(held), 'five taps within one frame roll the char as five held keys: ' + diff.slice(0, 16).join(' '));
-    console.log('ok: key taps between two frames all reach the editor');
+    // Two keys down at once, the second (read first: the lower code) let go
+    // before the first, all between two frames: both arrive.
+    const right = {key: 'ArrowRight', keyCode: 39}, down = {key: 'ArrowDown', keyCode: 40};
+    await loaddemo(page);
+    await sendkeys(page, [['keydown', right], ['keydown', down], ['keyup', down], ['keyup', right]]);
+    await settle(page);
+    const both = await savelevel(page, 'both');
+    await loaddemo(page);
+    await key(page, 'ArrowRight');
+    await key(page, 'ArrowDown');
+    assert.ok(both.equals(await savelevel(page, 'each')), 'two keys tapped over each other within one frame roll the char as the two keys one after the other');
+    console.log('ok: key taps between two frames all reach the editor, also two at once');
 }
 
 async function focusafter(page) {
