@@ -20,7 +20,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import vm from 'node:vm';
-import {address, browser, clearfield, click, key, moveto, pagefiles, serve, settle, typed, watchinput} from './harness.mjs';
+import {address, clearfield, click, key, moveto, pagefiles, runtests, settle, typed, watchinput} from './harness.mjs';
 
 const [pagedir, palettefile, goldenfile, e2edir] = process.argv.slice(2);
 if (!e2edir) {
@@ -182,11 +182,7 @@ function expectgolden(shot) {
 // ---------------------------------------------------------------------------
 // The test
 // ---------------------------------------------------------------------------
-const server = await serve(pagedir);
-const b = await browser();
-const problems = [];
-let failed = false;
-try {
+await runtests(pagedir, async (b, server, problems) => {
     const url = address(server);
     let page = await open(b, url, problems);
     expectgolden(await page.evaluate(() => window.firstframe));
@@ -318,13 +314,4 @@ try {
 
     assert.deepEqual(problems, [], 'the page reported problems');
     console.log('ok: no console errors, no failed requests');
-} catch (e) {
-    failed = true;
-    console.error('FAILED: ' + e.message);
-    if (problems.length) console.error(problems.join('\n'));
-} finally {
-    await b.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
-}
-process.exit(failed ? 1 : 0);
+}, () => fs.rmSync(work, {recursive: true, force: true}));

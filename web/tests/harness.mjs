@@ -108,3 +108,27 @@ export async function click(page, x, y, b) {
 export async function clearfield(page) {
     for (let i = 0; i < 12; i++) await key(page, 'BackSpace');
 }
+
+// Runs a test file: its steps get the browser, the server of the page in
+// dir and the list its pages report problems into. The first failed
+// assertion ends them with its message (and the problems so far); the
+// browser and the server are closed and done() runs either way. Exits with
+// status 1 after a failure, else 0.
+export async function runtests(dir, steps, done = () => {}) {
+    const server = await serve(dir);
+    const b = await browser();
+    const problems = [];
+    let failed = false;
+    try {
+        await steps(b, server, problems);
+    } catch (e) {
+        failed = true;
+        console.error('FAILED: ' + e.message);
+        if (problems.length) console.error(problems.join('\n'));
+    } finally {
+        await b.close();
+        server.close();
+        done();
+    }
+    process.exit(failed ? 1 : 0);
+}

@@ -24,7 +24,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
-import {address, browser, clearfield, click, key, moveto, pixelat, serve, settle, typed, watchinput} from './harness.mjs';
+import {address, clearfield, click, key, moveto, pixelat, runtests, serve, settle, typed, watchinput} from './harness.mjs';
 
 const [pagedir, levelport] = process.argv.slice(2);
 if (!levelport) {
@@ -454,11 +454,7 @@ async function picture(page) {
     console.log('ok: key p downloads the picture levelport makes (' + got.width + ' x ' + got.height + ')');
 }
 
-const server = await serve(pagedir);
-const b = await browser();
-const problems = [];
-let failed = false;
-try {
+await runtests(pagedir, async (b, server, problems) => {
     const url = address(server);
     busyport(server);
     await compressedandoffline(b, url, problems);
@@ -470,13 +466,4 @@ try {
     }
     assert.deepEqual(problems, [], 'the page reported problems');
     console.log('ok: no console errors');
-} catch (e) {
-    failed = true;
-    console.error('FAILED: ' + e.message);
-    if (problems.length) console.error(problems.join('\n'));
-} finally {
-    await b.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
-}
-process.exit(failed ? 1 : 0);
+}, () => fs.rmSync(work, {recursive: true, force: true}));

@@ -17,7 +17,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {address, browser, clearfield, click, key, pagefiles, serve, typed, watchinput} from './harness.mjs';
+import {address, clearfield, click, key, pagefiles, runtests, typed, watchinput} from './harness.mjs';
 
 const [pagedir] = process.argv.slice(2);
 if (!pagedir) {
@@ -195,11 +195,7 @@ async function leave(page, how, answer) {
 // ---------------------------------------------------------------------------
 // The test
 // ---------------------------------------------------------------------------
-const server = await serve(pagedir);
-const b = await browser();
-const problems = [];
-let failed = false;
-try {
+await runtests(pagedir, async (b, server, problems) => {
     const url = address(server);
     const pa = await openpage(b, url, problems);   // the first visit stores the demo level
     const pb = await openpage(b, url, problems);
@@ -290,12 +286,4 @@ try {
 
     assert.deepEqual(problems, [], 'the pages reported problems');
     console.log('ok: no console errors, no failed requests');
-} catch (e) {
-    failed = true;
-    console.error('FAILED: ' + e.message);
-    if (problems.length) console.error(problems.join('\n'));
-} finally {
-    await b.close();
-    server.close();
-}
-process.exit(failed ? 1 : 0);
+});

@@ -16,7 +16,7 @@
 //
 // usage: node workshop_test.mjs <page dir>
 import assert from 'node:assert/strict';
-import {address, browser, clearfield, click, key, serve, settle, typed, watchinput} from './harness.mjs';
+import {address, clearfield, click, key, runtests, settle, typed, watchinput} from './harness.mjs';
 
 const [pagedir] = process.argv.slice(2);
 if (!pagedir) {
@@ -129,11 +129,7 @@ function samefiles(got, want, exts, what) {
 // ---------------------------------------------------------------------------
 // The test
 // ---------------------------------------------------------------------------
-const server = await serve(pagedir);
-const b = await browser();
-const problems = [];
-let failed = false;
-try {
+await runtests(pagedir, async (b, server, problems) => {
     const url = address(server);
     const pa = await openpage(b, url, problems);   // the first visit stores the demo level
     const pb = await openpage(b, url, problems);
@@ -257,12 +253,4 @@ try {
 
     assert.deepEqual(problems, [], 'the pages reported problems');
     console.log('ok: no console errors');
-} catch (e) {
-    failed = true;
-    console.error('FAILED: ' + e.message);
-    if (problems.length) console.error(problems.join('\n'));
-} finally {
-    await b.close();
-    server.close();
-}
-process.exit(failed ? 1 : 0);
+});
