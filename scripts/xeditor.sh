@@ -61,6 +61,16 @@ click() {  # x y button
     moveto "$1" "$2"
     xdotool mousedown "$3"; pause; xdotool mouseup "$3"; pause
 }
+# The keys pressed in turn with Ctrl held.
+ctrlkey() { xdotool keydown ctrl; pause; key "$@"; xdotool keyup ctrl; pause; }
+shiftdrag() {  # x1 y1 x2 y2: Shift held, the left button from one point to the other
+    xdotool keydown shift; pause
+    moveto "$1" "$2"
+    xdotool mousedown 1; pause
+    moveto "$3" "$4"
+    xdotool mouseup 1; pause
+    xdotool keyup shift; pause
+}
 
 # Waits for the editor to end and fails, showing its errors, unless it
 # ended with exit code 0. The argument says after what, for the message.

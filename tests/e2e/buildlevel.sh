@@ -18,15 +18,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/editorsession.sh"
 
-selectcells() {  # Shift+drag from x1 y1 to x2 y2
-    xdotool keydown shift; pause
-    moveto "$1" "$2"
-    xdotool mousedown 1; pause
-    moveto "$3" "$4"
-    xdotool mouseup 1; pause
-    xdotool keyup shift; pause
-}
-ctrl() { xdotool keydown ctrl; pause; key "$1"; xdotool keyup ctrl; pause; }
 # The editor must still run (Escape of a stamp or the chooser never quits).
 running() { kill -0 "$editorpid" 2>/dev/null || { echo "e2e: levelsmith ended after $1"; cat "$work/editor.log"; exit 1; }; }
 
@@ -59,17 +50,17 @@ running "Escape in the chooser"
 
 # Cells (0,0)-(1,1) copied and stamped with the corner on (4,2); Escape
 # drops the stamp.
-selectcells 16 16 48 48
-ctrl c
-ctrl v
+shiftdrag 16 16 48 48
+ctrlkey c
+ctrlkey v
 click 144 80 1
 key Escape
 running "Escape on a stamp"
 
 # Cells (0,3)-(2,4) filled with block 3, then (2,4) cleared with Delete.
-selectcells 16 112 80 144
+shiftdrag 16 112 80 144
 key f
-selectcells 80 144 80 144
+shiftdrag 80 144 80 144
 key Delete
 
 # Block 1 from the chooser, flood fill from cell (7,1): every 0 cell joined

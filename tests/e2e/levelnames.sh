@@ -29,7 +29,6 @@ waitfor() {
     done
     fail "$1 was not written"
 }
-ctrlkey() { xdotool keydown ctrl; pause; key "$1"; xdotool keyup ctrl; pause; }
 rubout() { for i in 1 2 3 4 5 6 7 8; do key BackSpace; done; }
 # The demo level's files are as they came.
 demointact() {

@@ -53,9 +53,6 @@ savelevel() {  # base name; waits for <base>.map
         sleep 0.1
     done
 }
-ctrlkey() {
-    xdotool keydown ctrl; pause; key "$1"; xdotool keyup ctrl; pause
-}
 # The bytes in which two files differ: "offset old new" (offset from 1).
 differences() { cmp -l "$1" "$2" | awk '{ print $1, $2, $3 }' | tr '\n' ' '; }
 alive() {

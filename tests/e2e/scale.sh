@@ -34,7 +34,6 @@ position() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*,[
 # Virtual-screen pixel (x, y) of the window at the given scale.
 at() { xdotool mousemove --window "$wid" $(($2 * $1 + $1 / 2)) $(($3 * $1 + $1 / 2)); pause; }
 press() { xdotool mousedown 1; pause; xdotool mouseup 1; pause; }
-ctrlkey() { xdotool keydown ctrl; pause; key "$@"; xdotool keyup ctrl; pause; }
 altreturn() { xdotool keydown alt; pause; key Return; xdotool keyup alt; pause; }
 # Pixel (px, py) of the char zoom lies at virtual (2 + 5 px, 2 + 5 py).
 paint() {  # scale px py

@@ -38,18 +38,10 @@ actions=0       # actions of the task under way
 namekeys=0      # of them, keys of a typed level name
 act() { actions=$((actions + 1)); }
 press() { act; key "$1"; }
-ctrl() { act; xdotool keydown ctrl; pause; key "$1"; xdotool keyup ctrl; pause; }
+ctrl() { act; ctrlkey "$1"; }
 leftclick() { act; click "$1" "$2" 1; }
 # Shift+drag from (x1, y1) to (x2, y2): a selection of map cells.
-selectcells() {
-    act
-    xdotool keydown shift; pause
-    moveto "$1" "$2"
-    xdotool mousedown 1; pause
-    moveto "$3" "$4"
-    xdotool mouseup 1; pause
-    xdotool keyup shift; pause
-}
+selectcells() { act; shiftdrag "$@"; }
 typename() {
     for c in $(printf '%s' "$1" | sed 's/./& /g'); do
         press "$c"

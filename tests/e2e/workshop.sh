@@ -16,7 +16,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/editorsession.sh"
 
-ctrl() { xdotool keydown ctrl; pause; key "$1"; xdotool keyup ctrl; pause; }
 # Waits until the whole-level save of $1 is complete: eight files, no journal.
 waitsaved() {
     for i in $(seq 1 100); do
@@ -38,22 +37,22 @@ waitsaved alpha
 mkdir "$work/first"
 cp alpha.* "$work/first/"
 
-ctrl n
+ctrlkey n
 key n                   # everything as at start-up
 key x                   # block 2 in cell (1,0)
 paint 1 0
-ctrl s                  # no name yet: F10's prompt
+ctrlkey s                  # no name yet: F10's prompt
 typetext beta
 key Return
 waitsaved beta
 cp beta.* "$work/first/"
 
-ctrl o                  # the list starts on beta, the level's name
+ctrlkey o                  # the list starts on beta, the level's name
 key Up
 key Return              # alpha, loaded as F9 loads it
 key x                   # block 3 in cell (2,0)
 paint 2 0
-ctrl s                  # saved under alpha at once
+ctrlkey s                  # saved under alpha at once
 
 key Escape
 xeditor_endsok "after Ctrl+S and Escape"
