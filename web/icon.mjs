@@ -4,6 +4,7 @@
 // usage: node icon.mjs <icon.txt> <editor_pal.txt> <out.png> <size, a multiple of 16>
 import fs from 'node:fs';
 import zlib from 'node:zlib';
+import {crc32} from './crc32.mjs';
 
 const [artfile, palettefile, outfile, sizearg] = process.argv.slice(2);
 const size = Number(sizearg);
@@ -37,16 +38,6 @@ for (const c of used) if (!palette.has(c)) fail(palettefile + ': no colour ' + c
 // ---------------------------------------------------------------------------
 // PNG: 8-bit indexed, the colours the art uses
 // ---------------------------------------------------------------------------
-const crctable = Array.from({length: 256}, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-});
-function crc32(bytes) {
-    let c = 0xffffffff;
-    for (const b of bytes) c = crctable[(c ^ b) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-}
 function chunk(type, data) {
     const c = Buffer.alloc(12 + data.length);
     c.writeUInt32BE(data.length, 0);

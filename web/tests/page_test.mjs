@@ -24,6 +24,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
+import {crc32} from '../crc32.mjs';
 import {address, clearfield, click, key, moveto, pixelat, runtests, serve, settle, typed, watchinput} from './harness.mjs';
 
 const [pagedir, levelport] = process.argv.slice(2);
@@ -37,16 +38,6 @@ const SERVER = fileURLToPath(new URL('../serve.mjs', import.meta.url));
 // ---------------------------------------------------------------------------
 // PNG pictures
 // ---------------------------------------------------------------------------
-const crctable = Array.from({length: 256}, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-});
-function crc32(bytes) {
-    let c = 0xffffffff;
-    for (const b of bytes) c = crctable[(c ^ b) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-}
 
 // An 8-bit indexed PNG: {width, height, palette (RGB bytes), pixels (one
 // index a pixel)}. Every chunk's CRC is checked and every row filter undone.
