@@ -142,6 +142,14 @@ static readresult readstart(const char *name, int limit, std::vector<unsigned ch
     return readok;
 }
 
+int readfilestart(const std::string &name, size_t limit, std::vector<unsigned char> &bytes, int *missing)
+{
+    std::string why;
+    readresult r = readstart(name.c_str(), static_cast<int>(limit), bytes, why);
+    if (missing) *missing = r == readmissing;
+    return r == readok;
+}
+
 // ---------------------------------------------------------------------------
 // Safe writing
 // ---------------------------------------------------------------------------

@@ -293,6 +293,10 @@ int loadcharfile(const char *name, int at);                 // clamps as the com
 // placed from char `at` on (clamped, as many chars as fit).
 void loadlevelbytes(const std::vector<unsigned char> *const bytes[levelfile::numfiles]);
 void placechars(const unsigned char *data, size_t size, int at);
+// The first bytes of a file, at most limit, as the loaders read them (only a
+// plain file is read, so nothing blocks): 1 when read, 0 when the file is
+// missing, 0 with missing 0 when it is there but cannot be read.
+int readfilestart(const std::string &name, size_t limit, std::vector<unsigned char> &bytes, int *missing = nullptr);
 
 // ---------------------------------------------------------------------------
 // Undo history, unsaved changes and messages (undo.cpp)

@@ -7,13 +7,10 @@
 #include "level.h"
 #include "modes.h"
 
-#ifndef __EMSCRIPTEN__
 #include "levelpicture.h"
-#endif
 #include "rux.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,37 +18,8 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-// ---------------------------------------------------------------------------
-// Bounded reads
-// ---------------------------------------------------------------------------
-// The first bytes of a regular file, at most limit; 0 when it cannot be read
-// or is no plain file (a pipe or device is never read, so nothing blocks).
-static int readhead(const std::string &name, size_t limit, std::vector<unsigned char> &bytes)
-{
-    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat st;
-    bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bytes.assign(plain ? limit : 0, 0);
-    size_t got = 0;
-    while (plain && got < limit) {
-        ssize_t n = ::read(fd, bytes.data() + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            plain = n == 0;
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return plain;
-}
 
 static std::string levelfilename(const std::string &base, levelfile::fileid f)
 {
@@ -86,7 +54,7 @@ std::vector<levelentry> listlevels(const char *folder)
         if (!showablename(l.base)) continue;
         std::vector<unsigned char> head;
         std::string path = std::string(folder) == "." ? name : std::string(folder) + "/" + name;
-        if (!readhead(path, levelfile::mapheader, head)) continue;
+        if (!readfilestart(path, levelfile::mapheader, head)) continue;
         if (head.size() >= 2) {
             l.width = head[0];
             l.height = head[1];
@@ -114,36 +82,10 @@ static std::unique_ptr<levelfile::level> readwholelevel(const std::string &base)
     for (int f = 0; f < levelfile::numfiles; f++) {
         std::vector<unsigned char> bytes;
         auto id = static_cast<levelfile::fileid>(f);
-        if (readhead(levelfilename(base, id), levelfile::files[f].readlimit, bytes))
+        if (readfilestart(levelfilename(base, id), levelfile::files[f].readlimit, bytes))
             levelfile::readbytes(l->view(), id, bytes.data(), bytes.size());
     }
     return l;
-}
-
-// All 256 block images in one zone's colours, block b at column b % 16 and
-// row b / 16.
-static std::vector<unsigned char> blocksheet(const levelfile::level &l, int zone)
-{
-#ifndef __EMSCRIPTEN__
-    return levelpicture::drawblocks(l, zone).pixels;
-#else
-    std::vector<unsigned char> sheet(SHEETSIDE * SHEETSIDE);
-    levelfile::zonecolours zc = levelfile::coloursofzone(l.view(), zone);
-    for (int b = 0; b < NUMBLOCKS; b++)
-        levelfile::decodeblock(l.view(), b, zc,
-                               sheet.data() + (b / 16) * BLOCKPIXELS * SHEETSIDE + (b % 16) * BLOCKPIXELS, SHEETSIDE);
-    return sheet;
-#endif
-}
-
-// The zone whose colours a map cell takes: the first holding it, else 0.
-static int zoneofcell(const levelfile::level &l, int c, int r)
-{
-    for (int z = 0; z < NUMZONES; z++)
-        if (c >= l.zone[levelfile::zone_x1][z] && c <= l.zone[levelfile::zone_x2][z] &&
-            r >= l.zone[levelfile::zone_y1][z] && r <= l.zone[levelfile::zone_y2][z])
-            return z;
-    return 0;
 }
 
 struct smallpicture {
@@ -172,8 +114,8 @@ static smallpicture drawsmallmap(const levelfile::level &l, int w, int h)
         for (int px = 0; px < p.w; px++) {
             int sx = px * mw / p.w;
             int c = sx / BLOCKPIXELS, r = sy / BLOCKPIXELS;
-            int z = zoneofcell(l, c, r);
-            if (sheets[z].empty()) sheets[z] = blocksheet(l, z);
+            int z = levelfile::zoneat(l.view(), c, r);
+            if (sheets[z].empty()) sheets[z] = levelpicture::drawblocks(l, z).pixels;
             int b = l.map[r * MAPSTRIDE + c];
             p.pixels[py * p.w + px] = sheets[z][((b / 16) * BLOCKPIXELS + sy % BLOCKPIXELS) * SHEETSIDE +
                                                 (b % 16) * BLOCKPIXELS + sx % BLOCKPIXELS];
@@ -381,9 +323,9 @@ static void taketileset(const std::string &base)
     int found = 0;
     for (int i = 0; i < 4; i++) {
         std::string name = levelfilename(base, tilefiles[i]);
-        struct stat st;
-        if (::stat(name.c_str(), &st) != 0) continue;  // missing: that part stays
-        if (!readhead(name, levelfile::files[tilefiles[i]].readlimit, bytes[i])) {
+        int missing;
+        if (!readfilestart(name, levelfile::files[tilefiles[i]].readlimit, bytes[i], &missing)) {
+            if (missing) continue;  // that part stays
             showmessage(("CAN'T READ " + name).c_str(), 0);
             return;
         }

@@ -6,6 +6,8 @@
 // level's files.
 #include "modetest.h"
 
+#include "levelpicture.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +134,48 @@ TEST_F(Workshop, ListsMapFilesSortedIgnoringCaseWithTheirSizes)
     EXPECT_EQ(levels[2].width, 40);
     EXPECT_EQ(levels[2].height, 7);
     EXPECT_EQ(levels[3].width, -1);
+}
+
+// The picture beside the list is the level's picture (as key p draws it)
+// scaled down: each of its pixels is the level picture's pixel at the same
+// place of the map, in the colours of the zone there. Zone 1 ends before
+// column 10 and row 6 (its right and bottom edges are exclusive).
+TEST_F(Workshop, ThePictureIsTheLevelPictureScaledDown)
+{
+    mapsizex = 40;
+    mapsizey = 12;
+    for (int i = 0; i < CHARBYTES; i++) chardata[i] = static_cast<unsigned char>(i * 37);
+    for (int i = 0; i < NUMCHARS; i++) charcolor[i] = static_cast<unsigned char>(i & 7);
+    for (int i = 0; i < 64; i++) blockdata[i] = static_cast<unsigned char>(i * 5);
+    for (int r = 0; r < 12; r++)
+        for (int c = 0; c < 40; c++) mapdata[r * 255 + c] = static_cast<unsigned char>((c + r) % 4);
+    zonex1[1] = 0;
+    zoney1[1] = 0;
+    zonex2[1] = 10;
+    zoney2[1] = 6;
+    zonebg[1] = 6;
+    zonebg[0] = 2;
+    ASSERT_EQ(savelevel("zoned"), 1);
+    // The level as its files hold it (the char file has no char 255).
+    newlevel();
+    ASSERT_EQ(loadlevel("zoned"), 1);
+    auto l = std::make_unique<levelfile::level>();
+    levelfile::copylevel(editorarrays(), l->view());
+    levelpicture::picture full = levelpicture::drawmap(*l, -1);
+    newlevel();
+    std::vector<unsigned char> shot;
+    runmode(mapmode, {mouse(2, 190), ctrl('o'), held(0), idle(), idle(), press(KEY_ESCAPE)}, [&](int f) {
+        if (f == 4) shot = std::vector<unsigned char>(gfx_vbuffer, gfx_vbuffer + 320 * 200);
+    });
+    ASSERT_EQ(shot.size(), 320u * 200);
+    const screenregion &pr = screenregions[RGN_LEVELPICTURE];
+    const int w = pr.w, h = 384 * pr.w / 1280;  // 1280 x 384 pixels, fitted to the width
+    const int x0 = pr.x + (pr.w - w) / 2, y0 = pr.y + (pr.h - h) / 2;
+    int wrong = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            wrong += shot[(y0 + y) * 320 + x0 + x] != full.pixels[(y * 384 / h) * 1280 + x * 1280 / w];
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Workshop, KeysMoveAndTypingJumps)
